@@ -1,0 +1,44 @@
+// abort.h -- the one way out of the program.
+//
+// A module that meets a condition it cannot handle leaves a clue and calls
+// ab_exit with an abort code; the title screen's exit and a confirmed exit
+// popup call it with AB_QUIT.  ab_exit never returns.
+#pragma once
+
+#include <cstdint>
+
+enum : int16_t {
+  AB_NONE = 0,
+  AB_NOINIT = 5,
+  AB_NOMEM = 10,
+  AB_NOMOUSE = 15,
+  AB_QUIT = 20,
+  AB_NOFILE = 30,
+  AB_NOMATCH = 31,
+  AB_FILEERR = 40,
+  AB_SCRNERR = 50,
+  AB_LBMERR = 100,
+  AB_GENERIC = 105,
+  AB_SVCS_BADOP = 111,
+  AB_SVCS_INVAL = 112,
+  AB_SVCS_MISC = 113,
+  AB_AIL = 120,
+  AB_EMS = 130,
+  AB_DB = 140,
+  AB_VESA = 150,
+  AB_LOGOFF = 255,
+};
+
+// Clue text (null = none) and clue number (0 = none), printed by ab_exit.
+extern const char* clue_text;
+extern uint32_t clue_num;
+
+// clue_text := a copy of text (text itself when the copy cannot be made).
+void ab_clue(const char* text);
+// clue_num := n widened with its sign.
+void ab_clue_num(int16_t n);
+
+[[noreturn]] void ab_exit(int16_t code);
+
+// The goodbye screen of a normal exit; waits for the player.
+void exit_screen();
