@@ -46,12 +46,21 @@ _GLYPHS = {
     "]": [".###.", "...#.", "...#.", "...#.", "...#.", "...#.", ".###."],
 }
 
+# Letters whose middle strokes run together when simply thickened.
+_BOLD = {
+    "M": ["##...##", "###.###", "##.#.##", "##.#.##", "##...##", "##...##", "##...##"],
+    "W": ["##...##", "##...##", "##...##", "##.#.##", "##.#.##", "###.###", "##...##"],
+    "N": ["##...##", "###..##", "####.##", "##.####", "##..###", "##...##", "##...##"],
+}
+
 HEIGHT = 7
 
 
 def glyph_width(ch, bold):
     if ch == " ":
         return 3
+    if bold and ch.upper() in _BOLD:
+        return 7
     return 6 if bold else 5
 
 
@@ -66,7 +75,12 @@ def text_points(text, bold=False):
     pts = []
     x = 0
     for ch in text.upper():
-        if ch != " ":
+        if bold and ch in _BOLD:
+            for y, row in enumerate(_BOLD[ch]):
+                for gx, v in enumerate(row):
+                    if v == "#":
+                        pts.append((x + gx, y))
+        elif ch != " ":
             rows = _GLYPHS[ch]
             for y, row in enumerate(rows):
                 for gx, v in enumerate(row):

@@ -144,16 +144,13 @@ def _status_strip(cv):
         cv.hline(x0, x1, 1, BLACK)
         cv.vline(x0, 1, 9, BLACK)
         cv.vline(x1 + 1, 1, 9, c("steel", 9))
-    draw_text(cv, 262, 1, "FIZZPOP!", c("gold", 10), shadow=c("steel", 1))
-    for x in (206, 252):
+    name = "FIZZPOP!"
+    draw_text(cv, 261 - text_width(name) // 2, 1, name, c("gold", 11), shadow=c("steel", 1))
+    for x in (207, 313):
         cv.set(x, 4, c("steel", 12))
         cv.set(x + 1, 4, c("steel", 9))
         cv.set(x, 5, c("steel", 3))
         cv.set(x + 1, 5, c("steel", 2))
-    cv.rect(212, 3, 246, 6, c("steel", 3))
-    cv.hline(212, 246, 3, c("steel", 1))
-    for x in range(214, 246, 4):
-        cv.set(x, 5, c("fire", 6))
 
 
 def playfield():
@@ -312,6 +309,19 @@ def title():
     for x in range(SW):
         for y in range(186, 200):
             cv.set(x, y, c("slate", 0))
+    # the bomber, gloating on a rooftop to the right of the buttons
+    import bomber
+    roof_x0, roof_x1, roof_y = 266, 309, 169
+    cv.rect(roof_x0, roof_y, roof_x1, 199, c("slate", 1))
+    cv.hline(roof_x0 - 1, roof_x1 + 1, roof_y, c("slate", 4))
+    cv.hline(roof_x0 - 1, roof_x1 + 1, roof_y + 1, c("slate", 2))
+    rnd = random.Random(169)
+    for wy in range(roof_y + 5, 197, 5):
+        for wx in range(roof_x0 + 3, roof_x1 - 3, 6):
+            if rnd.random() < 0.35:
+                cv.rect(wx, wy, wx + 2, wy + 1, c("window", rnd.choice((0, 1, 2))))
+    b = bomber.bomber("gloat", 0)
+    cv.blit(b, 288 - b.w // 2, roof_y - 39)
     _title_logo(cv, 8)
     # a stack of buckets waiting in the free corner under the buttons
     _bucket_stack(cv, 38, 131)
@@ -369,8 +379,8 @@ def logo():
         cv.set(sx + dx, sy + dy, c("fire", 12))
     # the crew's name, set large
     name = "FIZZPOP CREW"
-    pts = text_points(name, bold=True)
-    tw = text_width(name, True) * 2
+    pts = text_points(name)
+    tw = text_width(name) * 2
     tx, ty = (SW - tw) // 2, 124
     big = Mask(SW, SH)
     for px, py in pts:
