@@ -379,8 +379,8 @@ def logo():
         cv.set(sx + dx, sy + dy, c("fire", 12))
     # the crew's name, set large
     name = "FIZZPOP CREW"
-    pts = text_points(name)
-    tw = text_width(name) * 2
+    pts = text_points(name, bold=True)
+    tw = text_width(name, True) * 2
     tx, ty = (SW - tw) // 2, 124
     big = Mask(SW, SH)
     for px, py in pts:
