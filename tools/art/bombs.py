@@ -3,7 +3,7 @@
 import math
 import random
 
-from canvas import Canvas, Mask, dither, ramp_at, poly_mask, stroke_mask, ellipse_mask
+from canvas import Canvas, Mask, ramp_at, poly_mask, ellipse_mask
 from palette import c, BLACK, WHITE
 
 ASPECT = 1.2      # a screen pixel is this much taller than wide
