@@ -267,6 +267,7 @@ void dbg_screen_putc(int16_t c) {
 // --------------------------------------------------------------- parsing
 
 // The leading decimal number at *p (0 when there is none); *p moves past it.
+// Huge values stop growing, so they cannot wrap round to a small one.
 int32_t parse_number(const char** p) {
   int32_t n = 0;
   while (**p >= '0' && **p <= '9') {
@@ -276,12 +277,16 @@ int32_t parse_number(const char** p) {
   return n;
 }
 
+int16_t parse_word(const char** p) {
+  int32_t n = parse_number(p);
+  return int16_t(n < 0x7FFF ? n : 0x7FFF);
+}
+
 void dbg_parse(const char* v) {
-  int16_t n = int16_t(parse_number(&v));
+  int16_t n = parse_word(&v);
   if (n == DBG_COM && *v == ',') {
     v++;
-    int32_t com = parse_number(&v);
-    dc.com = int16_t(com < 0x7FFF ? com : 0x7FFF);
+    dc.com = parse_word(&v);
     if (*v == ',') {
       v++;
       dc.baud = parse_number(&v);
