@@ -301,3 +301,12 @@ void machine_service() {
   if (kbd_busy() || (clk.close_flag && !clk.closing) || (cpu_if && pic_pending()))
     seam_attention = true;
 }
+
+void delay(unsigned ms) {
+  ipoint();
+  uint64_t target = clock_now() + clock_ms(ms);
+  while (clock_now() < target) {
+    clock_wait(target);
+    machine_service();  // interrupts run during the wait
+  }
+}

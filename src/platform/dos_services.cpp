@@ -58,7 +58,7 @@ int read_char() {
   }
   cpu_if = saved;
   uint8_t ch = uint8_t(key), scan = uint8_t(key >> 8);
-  if ((ch == 0 || ch == 0xE0) && scan) dos.pending_scan = scan;
+  if (ch == 0 || (ch == 0xE0 && scan)) dos.pending_scan = scan;
   return ch;
 }
 

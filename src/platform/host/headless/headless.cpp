@@ -243,6 +243,7 @@ void run(const Command& c) {
     case Op::shot: shot(c.text); break;
     case Op::quit:
       hl.next = hl.script.size();
+      hl.resume_tick = 0;
       break;
   }
 }
@@ -303,14 +304,14 @@ void stop() {
 void poll() {
   if (!hl.have_script) return;
   while (hl.next < hl.script.size() && machine_ticks() >= hl.resume_tick) run(hl.script[hl.next++]);
-  if (hl.next >= hl.script.size() && !hl.closed) {
+  if (hl.next >= hl.script.size() && machine_ticks() >= hl.resume_tick && !hl.closed) {
     hl.closed = true;  // the end of the script closes the window
     machine_close();
   }
 }
 
 uint64_t wait(uint64_t until) {
-  if (!hl.have_script || hl.next >= hl.script.size()) return until;
+  if (!hl.have_script || hl.closed) return until;
   uint64_t resume = machine_time_of_tick(hl.resume_tick);
   return resume < until ? resume : until;
 }
