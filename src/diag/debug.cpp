@@ -329,8 +329,9 @@ void dbg_program_uart() {
 // ------------------------------------------------------------- operations
 
 void dbg_reset() {
+  // Screens kept by dbg_push_screen belong to the far heap of the run that
+  // is over; they are dropped with it, not freed.
   if (dc.file != nullptr) std::fclose(dc.file);
-  for (DbgSaved& s : dc.saved) farfree(s.screen);
   dc = DBG_START;
 }
 
