@@ -67,9 +67,10 @@ std::string finish() {
     std::fflush(nullptr);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    const Host* h = machine_host();
-    if (h && h->stop) h->stop();
   }
+  audio_update();  // the sound up to the end
+  const Host* h = machine_host();
+  if (h && h->stop) h->stop();
   return out;
 }
 
