@@ -14,10 +14,6 @@ def n_of(seconds):
     return int(round(seconds * RATE))
 
 
-def silence(seconds):
-    return [0.0] * n_of(seconds)
-
-
 def mix_into(dst, src, at=0.0, gain=1.0):
     """Adds src into dst from time `at` (seconds), growing dst as needed."""
     start = n_of(at)
@@ -27,10 +23,6 @@ def mix_into(dst, src, at=0.0, gain=1.0):
     for i, v in enumerate(src):
         dst[start + i] += v * gain
     return dst
-
-
-def scale(x, gain):
-    return [v * gain for v in x]
 
 
 def white(n, rng):

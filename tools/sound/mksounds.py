@@ -21,7 +21,7 @@ import wave
 sys.dont_write_bytecode = True  # keep the tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import checksounds  # noqa: E402
-from dsp import (RATE, n_of, silence, mix_into, scale, white, brown,  # noqa: E402
+from dsp import (RATE, n_of, mix_into, white, brown,  # noqa: E402
                  envelope, decay, shape, saturate, filt, sweep_filt, tone,
                  square_partials, dc_block, fade, trim, limit)
 
@@ -35,8 +35,8 @@ DROP_DB = -12.0
 VOICE_DB = LOUD_DB - 6.0
 # Speech peaks far above its average: each voice is limited (by at most
 # VOICE_MAX_SQUEEZE_DB) until its loudest stretch is this loud, so that
-# 6 dB under the effects' peak it still sounds about as loud as they do,
-# and all taunts sound equally loud.
+# 6 dB under the effects' peak it still holds its own next to them, and
+# all taunts sound equally loud.
 VOICE_LOUD_DB = -18.5
 VOICE_MAX_SQUEEZE_DB = 10.0
 
@@ -60,6 +60,13 @@ def finish(x, peak_db, fade_in=0.004, fade_out=0.02):
 
 # ---------------------------------------------------------------- effects
 
+def note(freq, secs, partials, tau, vib=(0.0, 0.0), taus=None):
+    """One struck note that dies away and ends without a click."""
+    n = n_of(secs)
+    body = shape(tone(n, freq, partials, vibrato=vib, taus=taus), decay(n, 0.003, tau))
+    return fade(body, 0.0, min(0.1, secs / 3))
+
+
 def explode(rng):
     """A bomb hitting the ground: crack, boom, rolling rumble, debris."""
     total = n_of(1.8)
@@ -72,11 +79,11 @@ def explode(rng):
     n = n_of(1.2)
     body = sweep_filt(white(n, rng), "lp", 2400, 120, q=0.9)
     body = sweep_filt(body, "lp", 2400, 120, q=0.6)
-    mix_into(out, shape(body, decay(n, 0.004, 0.28)), 0.0, 2.2)
+    mix_into(out, fade(shape(body, decay(n, 0.004, 0.28)), 0.0, 0.1), 0.0, 2.2)
     # A falling thump underneath gives it weight.
     n = n_of(0.5)
     thump = tone(n, 110, ((1.0, 1.0), (2.0, 0.3)), glide=38)
-    mix_into(out, shape(thump, decay(n, 0.003, 0.12)), 0.0, 0.8)
+    mix_into(out, fade(shape(thump, decay(n, 0.003, 0.12)), 0.0, 0.05), 0.0, 0.8)
     # The rumble rolls on and dies slowly.
     n = n_of(1.75)
     rumble = filt(filt(brown(n, rng), "lp", 320), "hp", 40)
@@ -130,9 +137,8 @@ def opening(rng):
     bell = ((1.0, 1.0), (2.0, 0.45), (3.0, 0.2), (4.2, 0.12))
     taus = (0.6, 0.35, 0.2, 0.1)
     for k, f in enumerate((523.25, 659.25, 783.99, 1046.5)):
-        n = n_of(1.45 - 0.04 * k)
-        note = tone(n, f, bell, vibrato=(5.5, 0.003), taus=taus)
-        mix_into(out, shape(note, decay(n, 0.003, 0.9)), 1.08 + 0.04 * k, 0.32)
+        ring = note(f, 1.45 - 0.04 * k, bell, 0.9, vib=(5.5, 0.003), taus=taus)
+        mix_into(out, ring, 1.08 + 0.04 * k, 0.32)
     return finish(saturate(out, 1.2), LOUD_DB, fade_out=0.2)
 
 
@@ -174,13 +180,6 @@ def drop(rng):
         ring = filt(shape(white(m, rng), decay(m, 0.0002, 0.002)), "bp", freq, 6)
         mix_into(out, ring, at, gain)
     return finish(out, DROP_DB, fade_in=0.001, fade_out=0.01)
-
-
-def note(freq, secs, partials, tau, vib=(0.0, 0.0), taus=None):
-    """One struck note that dies away and ends without a click."""
-    n = n_of(secs)
-    body = shape(tone(n, freq, partials, vibrato=vib, taus=taus), decay(n, 0.003, tau))
-    return fade(body, 0.0, min(0.04, secs / 3))
 
 
 def newgame(rng):
