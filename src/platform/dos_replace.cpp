@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core.h"
+
 namespace {
 
 // The folder part of a path ("." for a bare name), for the fsync that makes
@@ -49,6 +51,7 @@ void sync_folder(const char* name) {
 }  // namespace
 
 FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
+  ipoint();
   if (!name || !*name || !tmp || cap == 0) return nullptr;
   tmp[0] = 0;
 
@@ -56,7 +59,8 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
   // would get round its read-only flag, which a plain open never does.
   struct stat old {};
   bool exists = stat(name, &old) == 0;
-  if (exists && (access(name, W_OK) != 0 || !S_ISREG(old.st_mode))) return nullptr;
+  if (exists && (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 || !S_ISREG(old.st_mode)))
+    return nullptr;
 
   for (int attempt = 0; attempt < 16; attempt++) {
     char suffix[9];
@@ -87,6 +91,7 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
 }
 
 int dos_freplace(FILE* f, const char* tmp, const char* name) {
+  ipoint();
   if (!f) return -1;
   bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
   ok = (fclose(f) == 0) && ok;
@@ -99,6 +104,7 @@ int dos_freplace(FILE* f, const char* tmp, const char* name) {
 }
 
 void dos_fdiscard(FILE* f, const char* tmp) {
+  ipoint();
   if (f) fclose(f);
   if (tmp && *tmp) unlink(tmp);
 }
