@@ -95,6 +95,10 @@ void ab_reset() {
 }
 
 void ab_clue(const char* text) {
+  if (text == nullptr) {
+    clue_text = nullptr;
+    return;
+  }
   size_t len = std::strlen(text);
   char* copy = static_cast<char*>(farmalloc(uint32_t(len + 1)));
   if (copy == nullptr) {

@@ -85,6 +85,7 @@ TEST_F(DebugLogTest, FileStartsWithAFormFeedAndTheStartupLines) {
 TEST_F(DebugLogTest, FileWrittenAfterCloseIsAppendedNotTruncated) {
   boot_debug("5");
   dbg_printf("first\n");
+  EXPECT_EQ(read_file(dir() + "/debug.out"), "\ffirst\r\n");  // whole lines reach the disk
   dbg_close();
   dbg_printf("second\n");
   EXPECT_EQ(exit_and_read("debug.out"), "\ffirst\r\nsecond\r\n");

@@ -117,3 +117,14 @@ TEST_F(KeyQueueTest, ExitHookTakesTheHandlerOut) {
   EXPECT_EQ(e.status, 0);
   EXPECT_TRUE(getvect(9) == bios);
 }
+
+TEST_F(KeyQueueTest, XtAcknowledgeLeavesTheOtherBitsOfPort61) {
+  boot({{"KBDXT", ""}});  // its presence is enough
+  keyb_install();
+  sound(440);
+  tap("c");
+  settle();
+  EXPECT_EQ(key_table[SC_C], 2);
+  EXPECT_EQ(inportb(0x61) & 3, 3);  // the speaker still sounds
+  nosound();
+}
