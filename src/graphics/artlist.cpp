@@ -222,6 +222,12 @@ void loadat_close() {
   la.count = 0;
 }
 
+void loadat_reset() {
+  if (la.gso) std::fclose(la.gso);
+  la = {};
+  art = {};
+}
+
 void artlist_autotrim(int16_t on) { art.autotrim = on; }
 
 void artlist_load(const char* name, artlist* list) {

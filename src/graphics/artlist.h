@@ -25,6 +25,9 @@ struct artlist {
 // was one (the stream is left just after it), else 0 (rewound).
 int16_t skip_ctrlz_header(FILE* stream);
 
+// Forgets the open pair and the settings without freeing anything: the
+// machine has just been started afresh.
+void loadat_reset();
 void loadat(const char* name);
 // Reads the record numbered num into a new block: a Shape when the shape
 // file's records carry a hotspot, else a bare vgashap.

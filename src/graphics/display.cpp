@@ -126,6 +126,11 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 uint8_t* vdr_background = nullptr;
 
+void vdr_reset() {
+  vdr = {};
+  vdr_background = nullptr;
+}
+
 void vdr_ensure() {
   if (!vdr.initialised) vdr_init(320, 200);
 }

@@ -20,6 +20,9 @@ struct Rect {
 // The scene without its moving objects (null when there is none).
 extern uint8_t* vdr_background;
 
+// Forgets every buffer without freeing it: the machine has just been
+// started afresh, and the next operation sets the driver up again.
+void vdr_reset();
 void vdr_ensure();
 void vdr_init(int16_t width, int16_t height);
 void vdr_shutdown();

@@ -142,6 +142,11 @@ int16_t rixfile_getpixel(uint16_t x, uint16_t y) {
   return c;
 }
 
+void rixfile_reset() {
+  if (rix.file) std::fclose(rix.file);
+  rix = {};
+}
+
 void rixfile_close() {
   if (rix.file == nullptr) return;
   std::fclose(rix.file);

@@ -111,6 +111,12 @@ uint8_t* vga_target = vga_visible;
 
 const Palette& pal_default = kDefault.c;
 
+void vga_reset() {
+  scr = {};
+  vga_visible = static_cast<uint8_t*>(MK_FP(0xA000, 0));
+  vga_target = vga_visible;
+}
+
 void vga_target_buffer() { vga_target = vdr_backbuffer(); }
 
 void vga_target_screen() { vga_target = static_cast<uint8_t*>(MK_FP(0xA000, 0)); }

@@ -15,6 +15,10 @@ extern const int16_t vga_height;  // lines, 200
 extern uint8_t* vga_visible;
 extern uint8_t* vga_target;
 
+// Forgets the palette stack and points both screen pointers at VGA memory,
+// as at start-up: the machine has just been started afresh.
+void vga_reset();
+
 // vga_target := the display driver's back buffer (null if it has none yet).
 void vga_target_buffer();
 // vga_target := VGA memory.
