@@ -3,7 +3,7 @@
 import math
 import random
 
-from canvas import Canvas, Mask, dither, ramp_at, poly_mask, stroke_mask, ellipse_mask
+from canvas import Canvas, Mask, ramp_at, poly_mask, ellipse_mask
 from palette import c, BLACK, WHITE
 
 ASPECT = 1.2      # a screen pixel is this much taller than wide
@@ -12,7 +12,7 @@ _LIGHT = (-0.55, -0.65, 0.52)
 
 
 def _sphere_shade(nx, ny):
-    """Lambert term and specular term for a unit sphere normal's x and y."""
+    """Lambert light and the z of the unit sphere normal with this x and y."""
     nz2 = 1.0 - nx * nx - ny * ny
     nz = math.sqrt(nz2) if nz2 > 0 else 0.0
     lx, ly, lz = _LIGHT

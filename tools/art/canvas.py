@@ -6,6 +6,8 @@ drawn is exactly what the game shows.
 
 from PIL import Image, ImageDraw
 
+from palette import c
+
 # 4x4 ordered-dither thresholds, 0..15.
 BAYER4 = [
     [0, 8, 2, 10],
@@ -205,6 +207,5 @@ class Canvas:
 
 def ramp_at(ramp, lo, hi, f, x, y):
     """Dithered index on ramp steps lo..hi at position f in 0..1."""
-    from palette import c
     f = min(max(f, 0.0), 1.0)
     return c(ramp, lo + min(dither(x, y, f * (hi - lo)), hi - lo))

@@ -30,8 +30,8 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 
 def sprite_sheets():
     """[(sheet file, width, [(number, name, canvas), ...]), ...]"""
-    ui_cells = [(10, "pointer_dialog", ui.pointer(c_yellow_hi(), c_yellow_lo())),
-                (11, "pointer_title", ui.pointer(c_white_hi(), c_white_lo()))]
+    ui_cells = [(10, "pointer_dialog", ui.pointer(c("gold", 14), c("gold", 11))),
+                (11, "pointer_title", ui.pointer(WHITE, c("grey", 12)))]
     ui_cells += [(20 + d, f"digit_{d}", ui.digit(d)) for d in range(10)]
     ui_cells += [(50, "wave_mark_1", ui.wave_mark(1)),
                  (51, "wave_mark_5", ui.wave_mark(5)),
@@ -63,26 +63,6 @@ def sprite_sheets():
             ("bombs.png", 224, bomb_cells),
             ("buckets.png", 448, bucket_cells),
             ("bomber.png", 264, bomber_cells)]
-
-
-def c_white_hi():
-    from palette import WHITE
-    return WHITE
-
-
-def c_white_lo():
-    from palette import c
-    return c("grey", 12)
-
-
-def c_yellow_hi():
-    from palette import c
-    return c("gold", 14)
-
-
-def c_yellow_lo():
-    from palette import c
-    return c("gold", 11)
 
 
 def pack(width, cells):

@@ -187,7 +187,7 @@ def playfield():
 
 # ---------------------------------------------------------------- title
 
-def _title_glyphs(scale):
+def _title_glyphs():
     """Skeletons of the letters F I Z Z P (bomb) P ! in a box of height 44."""
     g = {}
     h = 44
@@ -206,7 +206,7 @@ def _title_glyphs(scale):
 
 
 def _title_logo(cv, top):
-    g, gh = _title_glyphs(1)
+    g, gh = _title_glyphs()
     order = ["F", "I", "Z", "Z", "P", "O", "P", "!"]
     widths = {"O": 36}
     gap = 4
@@ -331,13 +331,6 @@ def title():
 
 
 # ---------------------------------------------------------------- logo
-
-def _big_text(text, scale):
-    pts = text_points(text, bold=True)
-    w = text_width(text, True) * scale
-    m = Mask(SW, SH)
-    return pts, w
-
 
 def logo():
     cv = Canvas(SW, SH)

@@ -100,8 +100,6 @@ def main():
     pal = to_png_bytes(master6())
     sh = shapes()
     play_mockup(sh, pal, out)
-    for k in range(8):
-        play_mockup(sh, pal, out + "/", splash=220 + k) if False else None
     title_mockup(sh, pal, out)
     title_mockup(sh, pal, out, bomb=1)
     show(pictures.logo(), pal, os.path.join(out, "logo.png"))

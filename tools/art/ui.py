@@ -1,7 +1,7 @@
 """Pointers, score digits, wave marks and the title-screen buttons."""
 
 from canvas import Canvas, poly_mask, ramp_at
-from font import draw_text, text_width, text_points
+from font import draw_text, text_width
 from palette import c, BLACK, WHITE
 
 _ARROW = [

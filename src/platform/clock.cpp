@@ -1,0 +1,312 @@
+// clock.cpp -- machine time, waits and interrupt points.
+//
+// Time is kept in clocks of the 1193182 Hz timer since boot, so the BIOS
+// tick (65536 clocks) is exact.  On the virtual clock time moves only when
+// the program waits; on the real clock it follows the host's steady clock
+// and waits sleep.  The program never says that it waits: the spin rules
+// below notice it from its polling (a tick read twice in a row, the retrace
+// bit read twice in a row, empty keyboard and unchanged mouse polls).
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/host/host.h"
+
+uint64_t seam_serial = 0;
+uint64_t seam_check_at = 0;
+volatile bool seam_attention = false;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr uint64_t CHECK_EVERY = 4096;        // seam calls between periodic checks
+constexpr uint64_t SAFETY_CALLS = 2000000;    // calls without time moving -> next tick
+constexpr int SPIN_POLLS = 8;                 // empty polls per tick before a wait
+constexpr uint64_t REAL_POLL_CLOCKS = PIT_HZ / 500;  // host input every 2 ms at most
+
+struct Event {
+  uint64_t when;
+  int id;
+  SchedFn fn;
+  void* arg;
+};
+
+struct Clock {
+  const Host* host = nullptr;
+  bool virt = true;
+  uint64_t vnow = 0;
+  SteadyClock::time_point boot;
+  int64_t epoch = 0;
+  uint64_t offset = 0;     // clocks from local midnight to boot
+  uint64_t max_ticks = 0;
+  uint64_t next_close_tick = 0;
+  uint64_t serial_moved = 0;  // seam_serial when time last moved
+  uint64_t last_poll = 0;
+  bool poll_due = true;
+  volatile std::sig_atomic_t close_flag = 0;
+  bool closing = false;
+  // Spin rules.
+  uint64_t key_tick = ~0ull, mouse_tick = ~0ull;
+  int key_polls = 0, mouse_polls = 0;
+  // Device events.
+  std::vector<Event> events;
+  int next_id = 1;
+  // Presentation: what was shown last, and in which refresh.
+  std::vector<uint8_t> shown;
+  uint64_t shown_frame = ~0ull;
+};
+Clock clk;
+
+uint64_t real_now() {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - clk.boot)
+                .count();
+  return uint64_t((unsigned __int128)(ns < 0 ? 0 : ns) * PIT_HZ / 1000000000u);
+}
+
+uint64_t sched_next() {
+  uint64_t t = ~0ull;
+  for (auto& e : clk.events) t = std::min(t, e.when);
+  return t;
+}
+
+void sched_run_due() {
+  for (;;) {
+    uint64_t now = clock_now();
+    auto it = std::min_element(clk.events.begin(), clk.events.end(),
+                               [](const Event& a, const Event& b) { return a.when < b.when; });
+    if (it == clk.events.end() || it->when > now) return;
+    Event e = *it;
+    clk.events.erase(it);
+    e.fn(e.arg);
+  }
+}
+
+// A snapshot of everything visible, to see whether the screen changed.
+void snapshot(const HostFrame& f, std::vector<uint8_t>* out) {
+  const uint8_t head[] = {uint8_t(f.text),          uint8_t(f.cursor_col),    uint8_t(f.cursor_row),
+                          uint8_t(f.cursor_start),  uint8_t(f.cursor_end),    uint8_t(f.cursor_visible),
+                          uint8_t(f.blink_visible), uint8_t(f.blink_enabled), uint8_t(f.mouse_col + 1),
+                          uint8_t(f.mouse_row + 1)};
+  size_t body = f.text ? 4000 : 768 + 64000;
+  out->resize(sizeof head + body);
+  uint8_t* p = out->data();
+  std::memcpy(p, head, sizeof head);
+  p += sizeof head;
+  if (f.text) {
+    std::memcpy(p, f.cells, 4000);
+  } else {
+    std::memcpy(p, f.dac, 768);
+    std::memcpy(p + 768, f.pixels, 64000);
+  }
+}
+
+// Presents a changed screen if this refresh has not had one yet.  Returns
+// the time of the next refresh when a change waits for it, else ~0.
+uint64_t present_if_due() {
+  if (!clk.host || !clk.host->present) return ~0ull;
+  uint64_t frame = vga_frame_index(clock_now());
+  HostFrame f = machine_frame();
+  static std::vector<uint8_t> now_shot;
+  snapshot(f, &now_shot);
+  if (now_shot == clk.shown) return ~0ull;
+  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
+  clk.host->present(f);
+  clk.shown.swap(now_shot);
+  clk.shown_frame = frame;
+  return ~0ull;
+}
+
+void host_poll() {
+  clk.poll_due = false;
+  clk.last_poll = clock_now();
+  if (clk.host && clk.host->poll) clk.host->poll();
+}
+
+void check_tick_limit() {
+  if (!clk.max_ticks) return;
+  uint64_t t = clock_ticks_since_boot();
+  if (t >= clk.next_close_tick) {
+    // Asked again every 1000 ticks if the program ignores the request.
+    clk.next_close_tick = t + 1000;
+    close_request();
+  }
+}
+
+void after_time_moved() {
+  clk.serial_moved = seam_serial;
+  host_poll();
+  sched_run_due();
+  check_tick_limit();
+  audio_update();
+  machine_attention();
+}
+
+void periodic() {
+  seam_check_at = seam_serial + CHECK_EVERY;
+  if (clk.virt) {
+    if (seam_serial - clk.serial_moved >= SAFETY_CALLS) clock_wait_tick();
+    return;
+  }
+  uint64_t now = clock_now();
+  sched_run_due();
+  if (now - clk.last_poll >= REAL_POLL_CLOCKS) {
+    host_poll();
+    audio_update();
+    // A program that draws without ever waiting still gets its frames.
+    if (clk.shown_frame == ~0ull || vga_frame_index(now) > clk.shown_frame + 1) present_if_due();
+  }
+}
+
+}  // namespace
+
+void clock_reset(const Host* host, int64_t epoch, uint64_t max_ticks) {
+  clk = Clock{};
+  clk.host = host;
+  clk.virt = !host || host->virtual_clock;
+  clk.boot = SteadyClock::now();
+  clk.epoch = epoch;
+  time_t t = time_t(epoch);
+  struct tm lt;
+  localtime_r(&t, &lt);
+  clk.offset = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * PIT_HZ;
+  clk.max_ticks = max_ticks;
+  clk.next_close_tick = max_ticks;
+  seam_serial = 0;
+  seam_check_at = CHECK_EVERY;
+  seam_attention = true;
+}
+
+const Host* machine_host() { return clk.host; }
+
+uint64_t clock_now() { return clk.virt ? clk.vnow : real_now(); }
+bool clock_virtual() { return clk.virt; }
+int64_t clock_epoch() { return clk.epoch; }
+uint64_t clock_ms(uint64_t ms) { return ms * PIT_HZ / 1000; }
+
+uint32_t clock_bios_ticks() {
+  return uint32_t((clk.offset + clock_now()) / TICK_CLOCKS % TICKS_PER_DAY);
+}
+
+uint32_t clock_days_since_boot() {
+  constexpr uint64_t day = TICK_CLOCKS * TICKS_PER_DAY;
+  return uint32_t((clk.offset + clock_now()) / day - clk.offset / day);
+}
+
+uint64_t clock_ticks_since_boot() {
+  return (clk.offset + clock_now()) / TICK_CLOCKS - clk.offset / TICK_CLOCKS;
+}
+
+uint64_t clock_next_tick_time() {
+  return ((clk.offset + clock_now()) / TICK_CLOCKS + 1) * TICK_CLOCKS - clk.offset;
+}
+
+std::chrono::steady_clock::time_point clock_deadline(uint64_t t) {
+  auto ns = (unsigned __int128)t * 1000000000u / PIT_HZ;
+  return clk.boot + std::chrono::nanoseconds(int64_t(ns));
+}
+
+double machine_seconds() { return double(clock_now()) / PIT_HZ; }
+uint64_t machine_ticks() { return clock_ticks_since_boot(); }
+uint64_t machine_time_of_tick(uint64_t n) {
+  return (clk.offset / TICK_CLOCKS + n) * TICK_CLOCKS - clk.offset;
+}
+
+void clock_wait(uint64_t until) {
+  uint64_t now = clock_now();
+  uint64_t t = std::min({until, sched_next(), present_if_due()});
+  if (t > now) {
+    if (clk.virt) {
+      uint64_t reached = clk.host && clk.host->wait ? clk.host->wait(t) : t;
+      clk.vnow = std::max(now, std::min(reached, t));
+    } else if (clk.host && clk.host->wait) {
+      clk.host->wait(t);
+    }
+  }
+  after_time_moved();
+}
+
+void clock_wait_tick() {
+  uint64_t target = clock_next_tick_time();
+  while (clock_now() < target) {
+    clock_wait(target);
+    // Input for the program ends the wait early, so that it is taken now.
+    if (close_pending() || kbd_busy() || (cpu_if && pic_pending())) break;
+  }
+}
+
+int sched_at(uint64_t when, SchedFn fn, void* arg) {
+  int id = clk.next_id++;
+  clk.events.push_back(Event{when, id, fn, arg});
+  return id;
+}
+
+void sched_cancel(int id) {
+  std::erase_if(clk.events, [id](const Event& e) { return e.id == id; });
+}
+
+void spin_key_empty() {
+  uint64_t tick = clock_ticks_since_boot();
+  if (tick != clk.key_tick) {
+    clk.key_tick = tick;
+    clk.key_polls = 0;
+  }
+  if (++clk.key_polls >= SPIN_POLLS) {
+    clk.key_polls = 0;
+    clock_wait_tick();
+  }
+}
+
+void spin_mouse_same() {
+  uint64_t tick = clock_ticks_since_boot();
+  if (tick != clk.mouse_tick) {
+    clk.mouse_tick = tick;
+    clk.mouse_polls = 0;
+  }
+  if (++clk.mouse_polls >= SPIN_POLLS) {
+    clk.mouse_polls = 0;
+    clock_wait_tick();
+  }
+}
+
+void close_request() {
+  clk.close_flag = 1;
+  seam_attention = true;
+}
+
+bool close_pending() { return clk.close_flag && !clk.closing && !runtime_exiting(); }
+
+void machine_close() { close_request(); }
+
+void machine_service() {
+  seam_attention = false;
+  if (seam_serial >= seam_check_at) periodic();
+  if (clk.poll_due) host_poll();
+  if (close_pending()) {
+    clk.close_flag = 0;
+    clk.closing = true;
+    runtime_close();
+    clk.closing = false;
+  }
+  kbd_update();
+  while (cpu_if) {
+    int vector = pic_acknowledge();
+    if (vector < 0) break;
+    int_deliver(uint8_t(vector));
+    kbd_update();
+  }
+  if (kbd_busy() || (clk.close_flag && !clk.closing) || (cpu_if && pic_pending()))
+    seam_attention = true;
+}
+
+void delay(unsigned ms) {
+  ipoint();
+  uint64_t target = clock_now() + clock_ms(ms);
+  while (clock_now() < target) {
+    clock_wait(target);
+    machine_service();  // interrupts run during the wait
+  }
+}

@@ -1,0 +1,199 @@
+// core.h -- the inside of the virtual PC, for its devices and services.
+//
+// Not for game code (that uses dos.h only).  Called by the device files of
+// platform/ (VGA, keyboard, mouse driver, ...), by the BIOS and DOS
+// services, and by machine.cpp, which resets everything in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+// ------------------------------------------------------------ low memory
+// 1 MiB plus the 64 KiB that FFFF:FFFF reaches.
+constexpr uint32_t MEM_SIZE = 0x110000;
+extern uint8_t* mem_base;
+inline uint8_t* mem_at(uint32_t linear) { return mem_base + (linear % MEM_SIZE); }
+inline uint16_t mem_rd16(uint32_t a) { return uint16_t(*mem_at(a) | (*mem_at(a + 1) << 8)); }
+inline void mem_wr16(uint32_t a, uint16_t v) {
+  *mem_at(a) = uint8_t(v);
+  *mem_at(a + 1) = uint8_t(v >> 8);
+}
+inline uint32_t linear(uint16_t seg, uint16_t off) { return uint32_t(seg) * 16 + off; }
+void mem_reset();
+
+// Where things live in the address space.
+constexpr uint16_t BDA_SEG = 0x0040;
+constexpr uint32_t BDA = 0x400;
+constexpr uint16_t STUB_SEG = 0x0060;      // far addresses of the program's own handlers
+constexpr uint16_t MOUSE_SEG = 0xC800;     // the resident mouse driver
+constexpr uint16_t ROM_SEG = 0xF000;       // BIOS and DOS services
+constexpr uint16_t ROM_IRET_OFF = 0xFF53;  // a lone IRET, as in the real ROM
+
+// ------------------------------------------------------------- far heap
+void heap_reset(uint32_t conv_kb);
+
+// --------------------------------------------------------------- I/O ports
+using PortIn = uint8_t (*)(uint16_t port);
+using PortOut = void (*)(uint16_t port, uint8_t value);
+// Called by each device's reset: it owns ports first..first+count-1.
+void port_register(uint16_t first, uint16_t count, PortIn in, PortOut out);
+void ports_reset();
+// Port access from inside the machine (no interrupt point).
+uint8_t port_read(uint16_t port);
+void port_write(uint16_t port, uint8_t value);
+
+// ------------------------------------------------------ interrupt controller
+// Lines 0..7 on the master (vectors 08h..0Fh), 8..15 on the slave behind
+// line 2 (vectors 70h..77h).  Lines are edge triggered: a raise sets the
+// request until it is acknowledged by delivery.
+void pic_raise(int irq);
+void pic_lower(int irq);
+// The vector of the next deliverable request (acknowledging it), or -1.
+int pic_acknowledge();
+bool pic_pending();
+bool pic_in_service(int irq);
+void pic_reset();
+
+// ------------------------------------------------------ vectors and handlers
+using Service = void (*)(Regs& r);
+// A far address for one of the machine's own services, inside segment seg.
+IntVec rom_install(uint16_t seg, uint16_t off, Service fn);
+IntVec rom_iret();
+void ivt_set(uint8_t n, IntVec v);
+IntVec ivt_get(uint8_t n);
+// Runs vector n as an INT instruction would (no interrupt point).
+void int_call(uint8_t n, Regs& r);
+// Runs the handler of a hardware interrupt with the flag cleared.
+void int_deliver(uint8_t vector);
+extern bool cpu_if;  // the interrupt flag
+void vectors_reset();
+
+inline void set_cf(Regs& r, bool on) {
+  r.x.flags = uint16_t(on ? (r.x.flags | 1) : (r.x.flags & ~1));
+  r.x.cflag = on ? 1 : 0;
+}
+inline void set_zf(Regs& r, bool on) {
+  r.x.flags = uint16_t(on ? (r.x.flags | 0x40) : (r.x.flags & ~0x40));
+}
+
+// --------------------------------------------------------------- time
+// Machine time counts clocks of the 1193182 Hz timer since boot.
+constexpr uint64_t PIT_HZ = 1193182;
+constexpr uint64_t TICK_CLOCKS = 65536;
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+uint64_t clock_now();
+bool clock_virtual();
+// BIOS tick count since midnight, and the ticks since boot.
+uint32_t clock_bios_ticks();
+uint64_t clock_ticks_since_boot();
+// Machine time at which the tick after the current one starts.
+uint64_t clock_next_tick_time();
+uint64_t clock_ms(uint64_t ms);
+// Waits (sleeps or advances the virtual clock) until the time, returning
+// early for host input or a device event; presents a changed screen.
+void clock_wait(uint64_t until);
+// Waits as above until the next tick boundary.
+void clock_wait_tick();
+// Days passed since boot, for the BIOS rollover flag.
+uint32_t clock_days_since_boot();
+int64_t clock_epoch();  // calendar seconds at boot
+struct Host;
+// epoch: calendar seconds at boot; max_ticks: close after so many (0 = never).
+void clock_reset(const Host* host, int64_t epoch, uint64_t max_ticks);
+const Host* machine_host();
+
+// A device asks to be called at a machine time; returns an id for cancel.
+using SchedFn = void (*)(void* arg);
+int sched_at(uint64_t when, SchedFn fn, void* arg);
+void sched_cancel(int id);
+
+// --------------------------------------------------------- interrupt points
+// Every dos.h call starts with ipoint(); the slow path delivers interrupts,
+// takes host input, runs due device events and applies the spin rules.
+extern uint64_t seam_serial;
+extern uint64_t seam_check_at;
+extern volatile bool seam_attention;
+void machine_service();
+inline void ipoint() {
+  if (++seam_serial >= seam_check_at || seam_attention) machine_service();
+}
+// Called when something may need the slow path at the next ipoint.
+inline void machine_attention() { seam_attention = true; }
+
+// Spin rules: counted polls that find nothing new.
+void spin_key_empty();    // keyboard status poll that found no key
+void spin_mouse_same();   // mouse read with nothing new
+
+// Close requests (window, signals, end of script, tick limit).
+void close_request();
+bool close_pending();
+// The program's close handler (runtime.cpp) and whether dos_exit is running.
+void runtime_close();
+bool runtime_exiting();
+// Renders the sound output up to now and hands it to the host.
+void audio_update();
+
+// ------------------------------------------------------------- devices
+void vga_reset();
+void vga_set_mode(uint8_t mode, bool clear);
+uint8_t vga_mode();
+bool vga_retrace_at(uint64_t t);
+uint64_t vga_next_retrace_edge(uint64_t t);
+uint64_t vga_frame_index(uint64_t t);
+uint64_t vga_frame_time(uint64_t index);
+uint8_t* vga_dac();                 // 768 bytes, 6-bit
+void vga_load_default_palette();
+void video_bios_reset();
+void bios_time_reset();
+// Text mode: the cursor as the BIOS keeps it (0-based), and its shape.
+void text_cursor(int* col, int* row);
+void text_set_cursor(int col, int row);
+uint16_t text_cursor_shape();
+bool text_blink_enabled();
+// Scrolls the text window rows top..bottom (0-based, full width) by one.
+void text_scroll_up(uint8_t fill_attr);
+// Lines that scrolled off the top since the last clear.
+void text_scrollback_clear();
+const std::vector<std::string>& text_scrollback();
+// Teletype output at the cursor: CR, LF, BS and BEL act, other bytes are
+// written with attr (or keep the cell's attribute when attr < 0), the
+// cursor wraps and the screen scrolls.  lf_is_newline: LF also returns.
+void text_put(uint8_t c, int attr, bool lf_is_newline);
+void text_set_blink(bool on);
+bool mouse_text_cell(int* col, int* row);  // the driver's pointer, when shown
+
+void kbd_reset(bool typematic);
+bool kbd_busy();                 // bytes waiting for the controller
+void kbd_update();               // loads the next byte when the controller is free
+void bios_keyboard_reset();
+IntVec bios_int9_address();
+bool bios_key_peek(uint16_t* key);
+bool bios_key_get(uint16_t* key);
+int bios_key_count();
+void dos_reset();
+void dos_break_pressed();        // Ctrl-Break reached DOS's own handler
+void mouse_reset(bool installed);
+void pit_reset();
+// Channel 2's reload value (0 counts as 65536), its mode, and when it was
+// last loaded or gated on (the phase of its square wave).
+uint32_t pit_ch2_divisor();
+uint8_t pit_ch2_mode();
+uint64_t pit_ch2_start();
+void pit_ch2_gate(bool on);
+void speaker_reset();
+// Sound sources mixed into the output: each adds count samples, the first
+// being sample number first (at AUDIO_RATE since boot), into mix.
+using AudioSource = void (*)(int32_t* mix, size_t count, uint64_t first);
+void audio_reset();
+void audio_add_source(AudioSource fn);
+void gameport_reset();
+// Serial ports from FIZZPOP_COM1..4 (each names the file that gets what is sent).
+void uart_reset(const std::map<std::string, std::string>& env);
+void conio_reset();
+void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
+                       bool trap);

@@ -1,0 +1,149 @@
+// machine.cpp -- booting the virtual PC: every device and service is reset
+// here, in one place, for the program and for each test alike.
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/core.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+
+extern char** environ;
+
+namespace {
+
+std::map<std::string, std::string> settings;
+
+// A number from the environment, or fallback when unset or malformed.
+long long number(const std::string& name, long long fallback, long long lo, long long hi) {
+  auto it = settings.find(name);
+  if (it == settings.end() || it->second.empty()) return fallback;
+  char* end = nullptr;
+  long long v = std::strtoll(it->second.c_str(), &end, 10);
+  if (*end) return fallback;
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+void on_signal(int) { close_request(); }
+
+// The machine's own words in low memory: equipment, memory size.
+void bios_data_area() {
+  mem_wr16(BDA + 0x10, 0x0026);  // VGA in colour mode, mouse port, no floppy
+  mem_wr16(BDA + 0x13, 640);
+}
+
+const char* const cp437_high[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+};
+const char* const cp437_low[32] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+};
+
+}  // namespace
+
+std::map<std::string, std::string> host_environment() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; e++) {
+    std::string s = *e;
+    size_t eq = s.find('=');
+    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+  }
+  return env;
+}
+
+std::string machine_setting(const std::string& name) {
+  auto it = settings.find(name);
+  return it == settings.end() ? "" : it->second;
+}
+
+std::string cp437_to_utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x80) out += cp437_high[c - 0x80];
+    else if (c < 0x20) out += cp437_low[c];
+    else if (c == 0x7F) out += "⌂";
+    else out += char(c);
+  }
+  return out;
+}
+
+int machine_boot(const MachineConfig& cfg, std::string* why) {
+  settings = cfg.env;
+  // A DOS machine with the card names it in its start-up files.
+  if (machine_setting("FIZZPOP_SB") != "0" && !settings.count("BLASTER")) {
+    settings["BLASTER"] = "A220 I5 D1 T3";
+  }
+  int64_t epoch = number("FIZZPOP_EPOCH", int64_t(std::time(nullptr)), 0, INT32_MAX);
+  bool headless = cfg.host && cfg.host->virtual_clock;
+  uint64_t max_ticks = headless ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX)) : 0;
+
+  mem_reset();
+  ports_reset();
+  vectors_reset();
+  pic_reset();
+  clock_reset(cfg.host, epoch, max_ticks);
+  heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
+  runtime_configure(settings, cfg.argv0, cfg.trap_exit);
+  bios_data_area();
+  conio_reset();
+  video_bios_reset();
+  bios_time_reset();
+  vga_reset();
+  kbd_reset(cfg.host && cfg.host->machine_typematic);
+  bios_keyboard_reset();
+  dos_reset();
+  mouse_reset(machine_setting("FIZZPOP_MOUSE") != "0");
+  pit_reset();
+  audio_reset();
+  speaker_reset();
+  gameport_reset();
+  uart_reset(settings);
+
+  if (cfg.signals) {
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGHUP, on_signal);
+  }
+  if (cfg.host && cfg.host->start) return cfg.host->start(why);
+  return 0;
+}
+
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)()) {
+  MachineConfig cfg;
+  cfg.env = host_environment();
+  cfg.signals = true;
+  char exe[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : "fizzpop");
+  std::string choice = cfg.env.count("FIZZPOP_HOST") ? cfg.env["FIZZPOP_HOST"] : "";
+  if (choice.empty()) choice = cfg.env.count("FIZZPOP_SCRIPT") ? "headless" : "sdl";
+  if (choice == "headless") {
+    cfg.host = host_headless();
+  } else if (choice == "sdl" && sdl) {
+    cfg.host = sdl;
+  } else {
+    std::fprintf(stderr, "fizzpop: FIZZPOP_HOST=%s is not a host of this program (sdl, headless)\n",
+                 choice.c_str());
+    return 1;
+  }
+  std::string why;
+  int status = machine_boot(cfg, &why);
+  if (status != 0) {
+    std::fprintf(stderr, "fizzpop: %s\n", why.c_str());
+    return status;
+  }
+  entry();
+  dos_exit(0);
+}

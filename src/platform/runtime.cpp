@@ -1,0 +1,205 @@
+// runtime.cpp -- the pieces of the DOS run-time library: the generator,
+// time, the environment, the printer stream, temporary files, the at-exit
+// list, exit and exec, the current directory and the close handler.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+
+namespace {
+
+struct Runtime {
+  uint32_t seed = 1;
+  std::map<std::string, std::string> env;
+  std::string argv0;
+  std::string printer_path = "printer.out";
+  FILE* printer = nullptr;
+  std::vector<void (*)()> at_exit;
+  void (*close_handler)() = nullptr;
+  bool exiting = false;
+  bool trap = false;
+};
+Runtime rt;
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// The text screen as the host's standard output should get it: the lines
+// that scrolled off since the last clear, then the screen, without
+// trailing blanks or trailing empty lines.
+std::string final_text() {
+  if (vga_mode() != 3) return "";
+  std::vector<std::string> lines;
+  for (const std::string& s : text_scrollback()) lines.push_back(rtrim(s));
+  for (int r = 0; r < 25; r++) lines.push_back(rtrim(machine_text_row(r)));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  std::string out;
+  for (const std::string& l : lines) out += cp437_to_utf8(l) + "\n";
+  return out;
+}
+
+void run_exit_list() {
+  rt.exiting = true;
+  // Each hook leaves the list before it runs, so a hook that exits again
+  // goes on with the rest.
+  while (!rt.at_exit.empty()) {
+    void (*fn)() = rt.at_exit.back();
+    rt.at_exit.pop_back();
+    fn();
+  }
+  if (rt.printer) std::fflush(rt.printer);
+}
+
+// Hands the final screen to the host's stdout and stops the host.
+std::string finish() {
+  std::string out = final_text();
+  if (!rt.trap) {
+    std::fflush(nullptr);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    const Host* h = machine_host();
+    if (h && h->stop) h->stop();
+  }
+  return out;
+}
+
+bool executable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string search_path(const char* program) {
+  if (!program || !*program) return "";
+  if (std::strchr(program, '/')) return executable(program) ? program : "";
+  const char* path = dos_getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string cand = (dir.empty() ? "." : dir) + "/" + program;
+    if (executable(cand)) return cand;
+    if (end == std::string::npos) return "";
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
+                       bool trap) {
+  if (rt.printer) std::fclose(rt.printer);
+  rt = Runtime{};
+  rt.env = env;
+  rt.argv0 = argv0;
+  rt.trap = trap;
+  auto it = env.find("FIZZPOP_PRINTER");
+  if (it != env.end() && !it->second.empty()) rt.printer_path = it->second;
+}
+
+bool runtime_exiting() { return rt.exiting; }
+
+void runtime_close() {
+  if (rt.close_handler) rt.close_handler();
+  else dos_exit(0);
+}
+
+int dos_rand() {
+  ipoint();
+  rt.seed = rt.seed * 22695477u + 1;
+  return int((rt.seed >> 16) & 0x7FFF);
+}
+
+void dos_srand(unsigned seed) {
+  ipoint();
+  rt.seed = seed;
+}
+
+int32_t dos_time(int32_t* out) {
+  ipoint();
+  int32_t t = int32_t(clock_epoch() + int64_t(clock_now() / PIT_HZ));
+  if (out) *out = t;
+  return t;
+}
+
+const char* dos_getenv(const char* name) {
+  ipoint();
+  if (!name) return nullptr;
+  auto it = rt.env.find(name);
+  return it == rt.env.end() ? nullptr : it->second.c_str();
+}
+
+FILE* dos_stdprn() {
+  ipoint();
+  if (!rt.printer) rt.printer = std::fopen(rt.printer_path.c_str(), "ab");
+  return rt.printer;
+}
+
+int dos_tmpfile(char* buf, size_t cap) {
+  ipoint();
+  const char* dir = dos_getenv("TMPDIR");
+  std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/fzpXXXXXX";
+  if (!buf || tmpl.size() + 1 > cap) return -1;
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return -1;
+  ::close(fd);
+  std::memcpy(buf, name.data(), name.size());
+  return 0;
+}
+
+void dos_atexit(void (*fn)()) {
+  ipoint();
+  if (fn) rt.at_exit.push_back(fn);
+}
+
+void dos_exit(int status) {
+  run_exit_list();
+  std::string out = finish();
+  if (rt.trap) throw DosExit{status, out, ""};
+  std::exit(status & 0xFF);
+}
+
+int dos_exec(const char* program) {
+  ipoint();
+  std::string path = search_path(program);
+  if (path.empty()) return -1;
+  run_exit_list();
+  std::string out = finish();
+  if (rt.trap) throw DosExit{0, out, path};
+  std::vector<std::string> env_strings;
+  for (auto& [k, v] : rt.env) env_strings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  ::execve(path.c_str(), argv, envp.data());
+  std::perror(path.c_str());
+  std::_Exit(127);  // the exit list has run: there is no way back
+}
+
+int dos_chdir(const char* path) {
+  ipoint();
+  return path && ::chdir(path) == 0 ? 0 : -1;
+}
+
+const char* dos_argv0() {
+  ipoint();
+  return rt.argv0.c_str();
+}
+
+void dos_set_close_handler(void (*fn)()) {
+  ipoint();
+  rt.close_handler = fn;
+}

@@ -1,0 +1,71 @@
+// The BIOS tick, waits, delay and calendar time.
+#include "support/machine.h"
+
+namespace {
+
+uint32_t tick_count() {
+  Regs r;
+  int86(0x1A, r);
+  return uint32_t(r.x.cx) << 16 | r.x.dx;
+}
+
+}  // namespace
+
+class ClockTest : public MachineTest {};
+
+TEST_F(ClockTest, TickCountsFromLocalMidnight) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  boot();  // epoch 2000-01-01 12:00:00 UTC
+  // 43200 s * 1193182 / 65536 = 786521.9...
+  EXPECT_EQ(tick_count(), 786521u);
+  EXPECT_EQ(dos_time(), 946728000);
+}
+
+TEST_F(ClockTest, ReadingTheSameTickTwiceWaitsForTheNext) {
+  uint32_t a = tick_count();
+  uint32_t b = tick_count();
+  EXPECT_EQ(b, a + 1);
+  // Reads apart from each other do not wait.
+  uint32_t c = tick_count();
+  inportb(0x80);
+  EXPECT_EQ(tick_count(), c);
+}
+
+TEST_F(ClockTest, EighteenTicksAreAboutASecond) {
+  uint32_t start = tick_count();
+  double t0 = seconds();
+  uint32_t t = start;
+  while (t < start + 182) t = tick_count();
+  EXPECT_NEAR(seconds() - t0, 182 * 65536.0 / 1193182, 65536.0 / 1193182);
+}
+
+TEST_F(ClockTest, DelayAdvancesTheClock) {
+  double t0 = seconds();
+  delay(250);
+  EXPECT_NEAR(seconds() - t0, 0.25, 1e-6);
+  int32_t before = dos_time();
+  delay(3000);
+  EXPECT_EQ(dos_time(), before + 3);
+}
+
+TEST_F(ClockTest, SpinningWithoutWaitsStillAdvances) {
+  uint64_t t0 = ticks();
+  for (int i = 0; i < 2100000; i++) inportb(0x201);
+  EXPECT_EQ(ticks(), t0 + 1);
+}
+
+TEST_F(ClockTest, MidnightRollsTheCountOver) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  boot({{"FIZZPOP_EPOCH", "946771199"}});  // 23:59:59
+  Regs r;
+  int86(0x1A, r);
+  EXPECT_EQ(r.h.al, 0);
+  delay(2000);
+  int86(0x1A, r);
+  EXPECT_EQ(r.h.al, 1);  // midnight passed, once
+  EXPECT_LT(uint32_t(r.x.cx) << 16 | r.x.dx, 40u);
+  int86(0x1A, r);
+  EXPECT_EQ(r.h.al, 0);
+}
