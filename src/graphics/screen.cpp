@@ -111,7 +111,7 @@ uint8_t* vga_target = vga_visible;
 
 const Palette& pal_default = kDefault.c;
 
-void vga_reset() {
+void screen_reset() {
   scr = {};
   vga_visible = static_cast<uint8_t*>(MK_FP(0xA000, 0));
   vga_target = vga_visible;

@@ -17,7 +17,7 @@ extern uint8_t* vga_target;
 
 // Forgets the palette stack and points both screen pointers at VGA memory,
 // as at start-up: the machine has just been started afresh.
-void vga_reset();
+void screen_reset();
 
 // vga_target := the display driver's back buffer (null if it has none yet).
 void vga_target_buffer();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "diag/abort.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 #include "platform/dos.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/artlist.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 #include "graphics/picture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag/abort.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "diag/abort.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 #include "graphics/lzss.h"
 #include "platform/dos.h"
 
@@ -83,7 +83,10 @@ class Pictures : public GfxTest {
     write_bytes(r, raw_file(w, h, px, palette()));
     return {c, r};
   }
-  void TearDown() override { rixfile_close(); }
+  void TearDown() override {
+    rixfile_close();
+    GfxTest::TearDown();
+  }
 };
 
 TEST_F(Pictures, BothFormsDecodeAWholeScreen) {
@@ -156,6 +159,7 @@ TEST_F(Pictures, ALineIsDecodedOnceAndAllocationFailuresNameTheBlock) {
   e = run_to_exit([&] { rixfile_getpixel(0, 5); });
   EXPECT_EQ(e.clue, "rixfile: getpixel");
   rixfile_close();
+  exhaust_far_memory();  // what closing gave back
   e = run_to_exit([&] { rixfile_open(packed.c_str()); });
   EXPECT_EQ(e.status, AB_NOMEM);
   EXPECT_EQ(e.clue, "rixfile: llutable/oneline");

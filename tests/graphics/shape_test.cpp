@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "diag/abort.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 #include "graphics/screen.h"
 #include "platform/dos.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/artlist.h"
-#include "graphics/gfx_support.h"
+#include "support/graphics.h"
 #include "graphics/lzss.h"
 #include "graphics/picture.h"
 
