@@ -19,7 +19,7 @@ struct TestShape {
   std::vector<uint8_t> block;
   TestShape(int16_t w, int16_t h, int16_t hx, int16_t hy, uint8_t colour,
             std::vector<uint8_t> pattern = {}) {
-    block.resize(8 + w * h);
+    block.resize(8 + (w > 0 && h > 0 ? w * h : 0));
     Shape* s = get();
     s->hot_x = hx;
     s->hot_y = hy;
