@@ -17,6 +17,8 @@ constexpr int LINE_LIMIT = 98;
 constexpr int NAME_MAX = 100;
 
 struct LoadatState {
+  char gsk_name[NAME_MAX];
+  char gso_name[NAME_MAX];
   FILE* gso;
   uint8_t header[HEADER_MAX];
   uint32_t* fileoffsets;  // per @-number; 0 = undefined
@@ -38,7 +40,8 @@ ArtState art = {};
 }
 
 [[noreturn]] void failf(const char* fmt, unsigned n) {
-  char msg[80];
+  // Static: when no memory is left for a copy, the clue is this buffer.
+  static char msg[80];
   std::snprintf(msg, sizeof msg, fmt, n);
   fail(AB_GENERIC, msg);
 }
@@ -134,9 +137,10 @@ void loadat(const char* name) {
   char base[NAME_MAX - 4];
   std::snprintf(base, sizeof base, "%s", name);
   if (char* dot = std::strchr(base, '.')) *dot = '\0';
-  char gsk[NAME_MAX], gso[NAME_MAX];
-  std::snprintf(gsk, sizeof gsk, "%s.gsk", base);
-  std::snprintf(gso, sizeof gso, "%s.gso", base);
+  char* gsk = la.gsk_name;
+  char* gso = la.gso_name;
+  std::snprintf(gsk, NAME_MAX, "%s.gsk", base);
+  std::snprintf(gso, NAME_MAX, "%s.gso", base);
 
   FILE* key = dos_fopen(gsk, "rb");
   if (key == nullptr) fail(AB_NOFILE, gsk);

@@ -29,7 +29,8 @@ struct RixState {
 RixState rix = {};
 
 [[noreturn]] void failing(int16_t code, const char* text) {
-  char msg[100];
+  // Static: when no memory is left for a copy, the clue is this buffer.
+  static char msg[100];
   std::snprintf(msg, sizeof msg, "rixfile: %s", text);
   ab_clue(msg);
   ab_exit(code);

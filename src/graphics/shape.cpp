@@ -60,7 +60,7 @@ void vgashap_trim(const vgashap* src, vgashap* dst, int16_t left, int16_t top, i
   int32_t new_w = src->width - left - right;
   int32_t new_h = src->height - top - bottom;
   if (new_w <= 0 || new_h <= 0) {
-    char msg[80];
+    static char msg[80];  // the clue itself when no copy can be made
     std::snprintf(msg, sizeof msg, "vgashap_trim: shape trimmed below 1 pixel: %u/%u",
                   static_cast<uint16_t>(new_w), static_cast<uint16_t>(new_h));
     ab_clue(msg);

@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 
 void GfxTest::SetUp() {
-  MachineTest::SetUp();
+  ModuleTest::SetUp();
   // The machine's memory is fresh: forget what pointed into the old one.
   screen_reset();
   vdr_reset();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/machine.h"
+#include "support/module_test.h"
 
 // How a call ended through the program's exit: the status and the clues.
 struct Exit {
@@ -16,7 +16,7 @@ struct Exit {
   uint32_t num = 0;
 };
 
-class GfxTest : public MachineTest {
+class GfxTest : public ModuleTest {
  protected:
   void SetUp() override;
   // Runs fn; if it ends the program, returns the status and the clues.
