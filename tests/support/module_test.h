@@ -1,10 +1,10 @@
-// module_test.h -- a fresh machine and the input and diagnostic modules as
-// they are at program start.
+// module_test.h -- a fresh machine and the game's modules as they are at
+// program start.
 //
 // The machine resets its devices at every boot, but module state lives in
-// the game's own files; this fixture puts the keyboard, tick, mouse, abort
-// and debug-log modules back to their start as well, after SetUp and after
-// every boot() a test makes.
+// the game's own files; this fixture puts every module back to its start as
+// well (input, diagnostics, graphics, settings, hall of fame and the game),
+// after SetUp and after every boot() a test makes.
 #pragma once
 
 #include <fstream>
@@ -13,10 +13,22 @@
 
 #include "diag/abort.h"
 #include "diag/debug.h"
+#include "game/bomber.h"
+#include "game/buckets.h"
+#include "game/config.h"
+#include "game/game_main.h"
+#include "game/play.h"
+#include "game/title.h"
+#include "graphics/artlist.h"
+#include "graphics/display.h"
+#include "graphics/picture.h"
+#include "graphics/screen.h"
+#include "halloffame/hiscs_file.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "support/machine.h"
+#include "text/console.h"
 
 class ModuleTest : public MachineTest {
  protected:
@@ -50,5 +62,18 @@ class ModuleTest : public MachineTest {
     mou_reset();
     ab_reset();
     dbg_reset();
+    // What pointed into the old machine's memory is forgotten.
+    screen_reset();
+    vdr_reset();
+    loadat_reset();
+    rixfile_reset();
+    cfg_state_reset();
+    hiscs_state_reset();
+    vgaprn_reset();
+    play_reset();
+    bomber_reset();
+    buckets_reset();
+    title_reset();
+    game_reset();
   }
 };
