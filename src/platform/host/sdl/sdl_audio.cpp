@@ -1,0 +1,97 @@
+// sdl_audio.cpp -- the sound device: 48 kHz mono, a buffer of about 20 ms,
+// fed through SDL's queue.
+//
+// The machine makes sound in machine time, which follows the host's steady
+// clock; the device plays on its own clock.  The queue is kept between a
+// small lead and 60 ms: a start from silence gets a lead of silence, and a
+// burst after a stall is cut to its newest part, so the sound stays close
+// to the picture whatever the game did.  While nothing sounds, nothing is
+// queued at all.  The waits of the host wake the machine often enough to
+// top the queue up (sdl_audio_wake_ms).
+#include <algorithm>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
+
+namespace {
+
+constexpr size_t QUIET_AFTER = AUDIO_RATE / 10;  // 100 ms of zeros ends a sound
+
+struct Audio {
+  SDL_AudioDeviceID dev = 0;
+  size_t silent_run = QUIET_AFTER;  // zero samples in a row
+  std::vector<int16_t> zeros;
+};
+Audio au;
+
+bool all_zero(const int16_t* s, size_t n) {
+  return std::all_of(s, s + n, [](int16_t v) { return v == 0; });
+}
+
+}  // namespace
+
+AudioPlan sdl_audio_plan(size_t queued, size_t count) {
+  AudioPlan p;
+  if (queued == 0 && count < AUDIO_LEAD) p.lead = AUDIO_LEAD - count;
+  size_t total = queued + p.lead + count;
+  if (total > AUDIO_MAX) p.skip = std::min(count, total - AUDIO_TARGET);
+  return p;
+}
+
+void sdl_audio_open() {
+  au = Audio{};
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{}, got{};
+  want.freq = AUDIO_RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;  // 21 ms
+  // SDL converts if the device wants another format or rate.
+  au.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  if (!au.dev) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  au.zeros.assign(AUDIO_LEAD, 0);
+  SDL_PauseAudioDevice(au.dev, 0);
+}
+
+void sdl_audio_close() {
+  if (!au.dev) return;
+  SDL_CloseAudioDevice(au.dev);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  au.dev = 0;
+}
+
+bool sdl_audio_samples(const int16_t* samples, size_t count) {
+  if (!au.dev) return false;  // no device: the machine stops making sound for us
+  if (all_zero(samples, count)) {
+    au.silent_run += count;
+    // The tail of a sound keeps its silence, so that it ends in time.
+    if (au.silent_run >= QUIET_AFTER + count) return true;
+  } else {
+    au.silent_run = 0;
+  }
+  size_t queued = SDL_GetQueuedAudioSize(au.dev) / sizeof(int16_t);
+  if (queued == 0) {
+    // A sound starts: the quiet before it need not be played, and the lead
+    // then puts the start the same short time ahead, whenever it came.
+    while (count && *samples == 0) {
+      samples++;
+      count--;
+    }
+    if (!count) return true;
+  }
+  AudioPlan p = sdl_audio_plan(queued, count);
+  if (p.lead) SDL_QueueAudio(au.dev, au.zeros.data(), Uint32(p.lead * sizeof(int16_t)));
+  if (p.skip < count)
+    SDL_QueueAudio(au.dev, samples + p.skip, Uint32((count - p.skip) * sizeof(int16_t)));
+  return true;
+}
+
+int sdl_audio_wake_ms() {
+  if (!au.dev) return 0;
+  if (au.silent_run < QUIET_AFTER || SDL_GetQueuedAudioSize(au.dev) > 0) return 5;
+  return 20;  // a sound that starts during a wait is heard soon enough
+}
