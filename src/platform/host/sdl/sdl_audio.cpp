@@ -2,12 +2,11 @@
 // fed through SDL's queue.
 //
 // The machine makes sound in machine time, which follows the host's steady
-// clock; the device plays on its own clock.  The queue is kept between a
-// small lead and 60 ms: a start from silence gets a lead of silence, and a
-// burst after a stall is cut to its newest part, so the sound stays close
-// to the picture whatever the game did.  While nothing sounds, nothing is
-// queued at all.  The waits of the host wake the machine often enough to
-// top the queue up (sdl_audio_wake_ms).
+// clock; the device plays on its own clock.  The queue is kept short (at
+// most 60 ms, see sdl_audio_plan), so the sound stays close to the picture
+// whatever the game did.  While nothing sounds nothing is queued, and the
+// host's waits sleep as long as the machine likes; while something sounds
+// they wake every 10 ms to top the queue up (sdl_audio_wake_ms).
 #include <algorithm>
 #include <vector>
 
@@ -25,17 +24,20 @@ struct Audio {
 };
 Audio au;
 
-bool all_zero(const int16_t* s, size_t n) {
-  return std::all_of(s, s + n, [](int16_t v) { return v == 0; });
-}
-
 }  // namespace
 
-AudioPlan sdl_audio_plan(size_t queued, size_t count) {
+AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head) {
   AudioPlan p;
-  if (queued == 0 && count < AUDIO_LEAD) p.lead = AUDIO_LEAD - count;
-  size_t total = queued + p.lead + count;
-  if (total > AUDIO_MAX) p.skip = std::min(count, total - AUDIO_TARGET);
+  if (quiet_head >= count) {
+    if (queued == 0 || queued >= AUDIO_LEAD) p.skip = count;
+    return p;
+  }
+  if (queued == 0) {
+    p.skip = quiet_head;
+    if (count - p.skip < AUDIO_LEAD) p.lead = AUDIO_LEAD - (count - p.skip);
+  }
+  size_t total = queued + p.lead + (count - p.skip);
+  if (total > AUDIO_MAX) p.skip += std::min(count - p.skip, total - AUDIO_TARGET);
   return p;
 }
 
@@ -66,24 +68,10 @@ void sdl_audio_close() {
 
 bool sdl_audio_samples(const int16_t* samples, size_t count) {
   if (!au.dev) return false;  // no device: the machine stops making sound for us
-  if (all_zero(samples, count)) {
-    au.silent_run += count;
-    // The tail of a sound keeps its silence, so that it ends in time.
-    if (au.silent_run >= QUIET_AFTER + count) return true;
-  } else {
-    au.silent_run = 0;
-  }
+  size_t quiet = size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
+  au.silent_run = quiet == count ? au.silent_run + count : 0;
   size_t queued = SDL_GetQueuedAudioSize(au.dev) / sizeof(int16_t);
-  if (queued == 0) {
-    // A sound starts: the quiet before it need not be played, and the lead
-    // then puts the start the same short time ahead, whenever it came.
-    while (count && *samples == 0) {
-      samples++;
-      count--;
-    }
-    if (!count) return true;
-  }
-  AudioPlan p = sdl_audio_plan(queued, count);
+  AudioPlan p = sdl_audio_plan(queued, count, quiet);
   if (p.lead) SDL_QueueAudio(au.dev, au.zeros.data(), Uint32(p.lead * sizeof(int16_t)));
   if (p.skip < count)
     SDL_QueueAudio(au.dev, samples + p.skip, Uint32((count - p.skip) * sizeof(int16_t)));
@@ -92,6 +80,7 @@ bool sdl_audio_samples(const int16_t* samples, size_t count) {
 
 int sdl_audio_wake_ms() {
   if (!au.dev) return 0;
-  if (au.silent_run < QUIET_AFTER || SDL_GetQueuedAudioSize(au.dev) > 0) return 5;
-  return 20;  // a sound that starts during a wait is heard soon enough
+  // Quiet: only the machine's own waits; a sound that starts meanwhile
+  // comes with the next block, and its delay goes at its first pause.
+  return au.silent_run < QUIET_AFTER || SDL_GetQueuedAudioSize(au.dev) > 0 ? 10 : 0;
 }

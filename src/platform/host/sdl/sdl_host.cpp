@@ -16,7 +16,7 @@ namespace {
 
 // A wait sleeps at most this long at a time, so that a close asked for by
 // a signal is seen soon even inside a long delay.
-constexpr int LONGEST_SLEEP_MS = 50;
+constexpr int LONGEST_SLEEP_MS = 100;
 
 struct SdlHost {
   bool running = false;

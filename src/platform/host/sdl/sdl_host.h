@@ -69,17 +69,20 @@ HostKey sdl_host_key(SDL_Scancode sc, uint16_t mod);
 // x 0..639, y 0..199.
 void sdl_window_to_driver(const SDL_Rect& picture, int wx, int wy, int* x, int* y);
 
-// How to queue a block of sound so the queue stays short: with `queued`
-// samples already waiting, put `lead` samples of silence in front (a start
-// from an empty queue, so the device does not run dry before the next
-// block comes) and drop the first `skip` samples of the block (a burst
-// after a stall, or a device that plays a little slower than the machine
-// makes sound).
+// How to queue a block of sound so that it stays close to the picture:
+// with `queued` samples waiting and a block of `count` whose first
+// `quiet_head` samples are zero (all of them when it is silent), put
+// `lead` samples of silence in front and drop the first `skip` samples.
+// A sound that starts on an empty queue loses the quiet before it and
+// gets a short lead, so that the device does not run dry before the next
+// block; silence is dropped while the queue holds enough, which takes back
+// the delay a long first block brought; a burst after a stall (or a device
+// that plays slower than the machine makes sound) is cut to its newest part.
 struct AudioPlan {
   size_t lead = 0;
   size_t skip = 0;
 };
-AudioPlan sdl_audio_plan(size_t queued, size_t count);
+AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head);
 constexpr size_t AUDIO_LEAD = 1440;    // 30 ms at 48 kHz
 constexpr size_t AUDIO_TARGET = 2400;  // 50 ms: where a trim brings the queue
 constexpr size_t AUDIO_MAX = 2880;     // 60 ms: the most that may wait
