@@ -7,7 +7,11 @@
 // whatever the game did.  While nothing sounds nothing is queued, and the
 // host's waits sleep as long as the machine likes; while something sounds
 // they wake every 10 ms to top the queue up (sdl_audio_wake_ms).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -41,18 +45,39 @@ AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head) {
   return p;
 }
 
+namespace {
+
+// The sound libraries under SDL print a page of errors when there is no
+// sound card; one line of ours says it better.
+template <class Fn>
+void without_stderr(Fn fn) {
+  std::fflush(stderr);
+  int saved = ::dup(2), null = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) ::dup2(null, 2);
+  fn();
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+}
+
+}  // namespace
+
 void sdl_audio_open() {
   au = Audio{};
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{}, got{};
   want.freq = AUDIO_RATE;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
   want.samples = 1024;  // 21 ms
   // SDL converts if the device wants another format or rate.
-  au.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  without_stderr([&] {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) au.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  });
   if (!au.dev) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fprintf(stderr, "fizzpop: no sound: %s\n", SDL_GetError());
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   au.zeros.assign(AUDIO_LEAD, 0);
