@@ -1,19 +1,20 @@
-// text.h -- a machine with the text console at its start-up state, drawing
-// on VGA memory, and ways to read back what it drew.
+// text.h -- a machine with the modules under the text console and the
+// console itself at their start-up state, drawing on VGA memory, and ways
+// to read back what it drew.
 #pragma once
 
 #include <string>
 
 #include "graphics/screen.h"
-#include "support/machine.h"
+#include "support/module_test.h"
 #include "text/console.h"
 #include "text/fonts.h"
 
-class TextTest : public MachineTest {
+class TextTest : public ModuleTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    vga_target_screen();
+    ModuleTest::SetUp();
+    screen_reset();
     vgaprn_reset();
   }
 

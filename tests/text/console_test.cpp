@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "input/tick.h"
 #include "support/text.h"
 #include "text/fonts.h"
 
@@ -274,10 +275,14 @@ TEST_F(ConsoleTest, CenterPutsTheMiddleOnTheCursor) {
   EXPECT_EQ(picture(152, 20, 8, 8), glyph_picture('A', 3));
 }
 
-TEST_F(ConsoleTest, ClsFillsTheTargetAndHomesTheCursor) {
+TEST_F(ConsoleTest, ClsFillsTheTargetInTenBlocksAndHomesTheCursor) {
+  static int idle_calls;
+  idle_calls = 0;
+  idle_add([] { idle_calls++; });
   vgaprn.cur_x = 50;
   vgaprn.cur_y = 60;
   vgaprn_cls(3);
+  EXPECT_EQ(idle_calls, 10);
   for (int i = 0; i < 64000; i++) ASSERT_EQ(vga()[i], 3) << "byte " << i;
   EXPECT_EQ(vga()[64000], 0);
   EXPECT_EQ(vgaprn.cur_x, 0);
