@@ -42,3 +42,6 @@ void ab_clue_num(int16_t n);
 
 // The goodbye screen of a normal exit; waits for the player.
 void exit_screen();
+
+// No clue text, no clue number.
+void ab_reset();

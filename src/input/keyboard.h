@@ -47,3 +47,7 @@ int16_t key_waiting();
 int16_t key_get();
 void key_flush();
 void key_unget(int16_t key);
+
+// Back to the state at program start (handler out, table and slot empty).
+// Does not touch the vector table; a fresh machine has its own.
+void keyb_reset();

@@ -20,3 +20,6 @@ void mou_relpoll();
 void mou_getsens();
 void mou_show();
 void mou_hide();
+
+// Back to the state at program start (init not tried, limits 640 x 480).
+void mou_reset();

@@ -12,3 +12,6 @@ using idle_fn = void (*)();
 void idle_add(idle_fn fn);
 void idle_run();
 int16_t idle_spin(uint16_t n);
+
+// Back to the state at program start: last tick 0, no hooks.
+void tick_reset();

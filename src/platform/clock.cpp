@@ -285,11 +285,14 @@ void machine_service() {
   seam_attention = false;
   if (seam_serial >= seam_check_at) periodic();
   if (clk.poll_due) host_poll();
-  if (close_pending()) {
+  // The close handler runs in the program, never inside an interrupt handler.
+  if (close_pending() && int_depth == 0) {
     clk.close_flag = 0;
-    clk.closing = true;
+    struct Guard {
+      Guard() { clk.closing = true; }
+      ~Guard() { clk.closing = false; }
+    } guard;
     runtime_close();
-    clk.closing = false;
   }
   kbd_update();
   while (cpu_if) {

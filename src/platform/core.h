@@ -72,7 +72,8 @@ IntVec ivt_get(uint8_t n);
 void int_call(uint8_t n, Regs& r);
 // Runs the handler of a hardware interrupt with the flag cleared.
 void int_deliver(uint8_t vector);
-extern bool cpu_if;  // the interrupt flag
+extern bool cpu_if;     // the interrupt flag
+extern int int_depth;   // hardware interrupt handlers running
 void vectors_reset();
 
 inline void set_cf(Regs& r, bool on) {

@@ -99,7 +99,11 @@ void kbd_reset(bool typematic) {
   port_register(0x64, 1, read_status, nullptr);
 }
 
-bool kbd_busy() { return !kbd.full && !kbd.pending.empty() && !held(); }
+// The next byte comes once the last one's interrupt has ended, so a handler
+// that reads port 60h and chains to the BIOS passes on the same byte.
+bool kbd_busy() {
+  return !kbd.full && !kbd.pending.empty() && !held() && !pic_in_service(1);
+}
 
 void kbd_update() {
   if (!kbd_busy()) return;

@@ -56,6 +56,9 @@ void machine_joy_button(int button, bool down);
 void machine_joy_connect(bool connected);
 // The window was closed (or the process asked to stop).
 void machine_close();
+// Whether the program read the mouse's motion counters in the last second
+// (a window host captures the pointer then).
+bool machine_mouse_relative();
 
 // Key names of the input script: "esc", "f1", "a", "up", ...  Returns false
 // for an unknown name.

@@ -25,6 +25,7 @@ struct Mouse {
   uint16_t speed_x = 50, speed_y = 50, double_speed = 50;
   // Last function 3 answer, to notice a program that waits on the mouse.
   uint16_t last_bx = 0xFFFF, last_cx = 0, last_dx = 0;
+  uint64_t motion_read_at = 0;  // machine time of the last function 0Bh, +1
 };
 Mouse mouse;
 
@@ -86,6 +87,7 @@ void int33(Regs& r) {
       r.x.dx = uint16_t(clamp16(mouse.mickeys_y));
       if (!mouse.mickeys_x && !mouse.mickeys_y) spin_mouse_same();
       mouse.mickeys_x = mouse.mickeys_y = 0;
+      mouse.motion_read_at = clock_now() + 1;
       break;
     case 0x0F:  // mickeys per 8 units
       if (r.x.cx) mouse.ratio_x = r.x.cx;
@@ -148,6 +150,10 @@ void machine_mouse_to(int x, int y) {
   mouse.mickeys_x += (mouse.x - ox) * mouse.ratio_x / 8;
   mouse.mickeys_y += (mouse.y - oy) * mouse.ratio_y / 8;
   mouse.last_bx = 0xFFFF;
+}
+
+bool machine_mouse_relative() {
+  return mouse.motion_read_at && clock_now() + 1 - mouse.motion_read_at < PIT_HZ;
 }
 
 void machine_mouse_button(int button, bool down) {

@@ -67,9 +67,10 @@ std::string finish() {
     std::fflush(nullptr);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    const Host* h = machine_host();
-    if (h && h->stop) h->stop();
   }
+  audio_update();  // the sound up to the end
+  const Host* h = machine_host();
+  if (h && h->stop) h->stop();
   return out;
 }
 
@@ -167,7 +168,10 @@ void dos_atexit(void (*fn)()) {
 void dos_exit(int status) {
   run_exit_list();
   std::string out = finish();
-  if (rt.trap) throw DosExit{status, out, ""};
+  if (rt.trap) {
+    rt.exiting = false;  // a test may go on with the same machine
+    throw DosExit{status, out, ""};
+  }
   std::exit(status & 0xFF);
 }
 
@@ -177,7 +181,10 @@ int dos_exec(const char* program) {
   if (path.empty()) return -1;
   run_exit_list();
   std::string out = finish();
-  if (rt.trap) throw DosExit{0, out, path};
+  if (rt.trap) {
+    rt.exiting = false;
+    throw DosExit{0, out, path};
+  }
   std::vector<std::string> env_strings;
   for (auto& [k, v] : rt.env) env_strings.push_back(k + "=" + v);
   std::vector<char*> envp;

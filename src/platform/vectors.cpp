@@ -12,6 +12,7 @@
 #include "platform/core.h"
 
 bool cpu_if = true;
+int int_depth = 0;
 
 namespace {
 
@@ -70,6 +71,7 @@ IntVec stub_for(isr_t fn) {
 void vectors_reset() {
   vectors = Vectors{};
   cpu_if = true;
+  int_depth = 0;
   *mem_at(linear(ROM_SEG, ROM_IRET_OFF)) = 0xCF;
   for (int n = 0; n < 256; n++) ivt_set(uint8_t(n), rom_iret());
 }
@@ -93,12 +95,20 @@ IntVec ivt_get(uint8_t n) { return IntVec{mem_rd16(n * 4u), mem_rd16(n * 4u + 2)
 void int_call(uint8_t n, Regs& r) { run(lookup_vector(n), r); }
 
 void int_deliver(uint8_t vector) {
-  bool saved = cpu_if;
-  cpu_if = false;  // as an interrupt gate does; IRET restores it
+  struct Frame {  // IRET restores the flag, also when the handler ends the program
+    bool saved = cpu_if;
+    Frame() {
+      cpu_if = false;  // as an interrupt gate does
+      int_depth++;
+    }
+    ~Frame() {
+      cpu_if = saved;
+      int_depth--;
+      machine_attention();
+    }
+  } frame;
   Regs r;
   run(lookup_vector(vector), r);
-  cpu_if = saved;
-  machine_attention();
 }
 
 void int86(uint8_t n, Regs& r) {

@@ -18,7 +18,8 @@ int chained = 0;
 IntVec saved9;
 void chaining_isr() {
   chained++;
-  chainvect(saved9);  // the BIOS handler reads the key and sends the EOI
+  last_code = inportb(0x60);
+  chainvect(saved9);  // the BIOS handler reads the same byte and sends the EOI
 }
 
 }  // namespace

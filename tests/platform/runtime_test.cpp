@@ -17,8 +17,19 @@ void hook_exits_again() {
   order += "x";
   dos_exit(7);
 }
-int closes = 0;
-void count_close() { closes++; }
+int closes = 0, closes_in_isr = 0;
+bool in_isr = false;
+void count_close() {
+  closes++;
+  if (in_isr) closes_in_isr++;
+}
+void closing_isr() {
+  in_isr = true;
+  machine_close();  // the window closes while the handler runs
+  inportb(0x60);
+  outportb(0x20, 0x20);
+  in_isr = false;
+}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -33,6 +44,7 @@ class RuntimeTest : public MachineTest {
     MachineTest::SetUp();
     order.clear();
     closes = 0;
+    closes_in_isr = 0;
   }
 };
 
@@ -149,6 +161,16 @@ TEST_F(RuntimeTest, CloseRequestCallsTheHandlerAtTheNextCall) {
   machine_close();
   DosExit e = run_to_exit([] { inportb(0x80); });
   EXPECT_EQ(e.status, 0);
+}
+
+TEST_F(RuntimeTest, CloseWaitsForTheInterruptHandlerToEnd) {
+  dos_set_close_handler(count_close);
+  setvect(9, closing_isr);
+  press("a");
+  inportb(0x80);
+  inportb(0x80);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(closes_in_isr, 0);
 }
 
 TEST_F(RuntimeTest, TickLimitClosesTheHeadlessRun) {

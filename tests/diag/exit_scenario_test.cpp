@@ -1,0 +1,90 @@
+// Whole runs on the headless host, from a start-up that opens the debug log
+// to the end of the process: a normal exit through the goodbye screen and
+// a fatal one with a clue.
+#include <sstream>
+#include <vector>
+
+#include "support/module_test.h"
+
+namespace {
+
+int idle_turns;
+void count_idle() { idle_turns++; }
+
+// What a program does before it plays: the log first, then the services
+// that add their exit hooks, then a game with the play keyboard.
+void start_up() {
+  dbg_startup();
+  dbg_printf("sizeof( OBJ) = %u\n", 24u);
+  mou_init();
+  idle_add(count_idle);
+  keyb_install();
+  for (int frame = 0; frame < 5; frame++) tick_wait();
+  dbg_printf("initwave(); wave %u starting...\n", 1u);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+class ExitScenarioTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    idle_turns = 0;
+  }
+};
+
+TEST_F(ExitScenarioTest, QuitThroughTheGoodbyeScreen) {
+  boot_script("wait 14\nshot goodbye\nkey space\nwait 5\n", {{"_DEBUG", "5"}});
+  IntVec bios_keyboard = getvect(9);
+  uint32_t free_bytes = farcoreleft();
+  DosExit e = run_to_exit([] {
+    start_up();
+    ab_exit(AB_QUIT);
+  });
+  EXPECT_EQ(e.status, 0);
+  EXPECT_GT(idle_turns, 5);  // the goodbye screen's waits fed the hooks
+
+  std::vector<std::string> dump = lines_of(read_file(dir() + "/goodbye.txt"));
+  ASSERT_EQ(dump.size(), 25u);
+  std::string edge = "+" + std::string(78, '-') + "+";
+  EXPECT_EQ(dump[0], edge);
+  EXPECT_EQ(dump[1], "| Thank you for playing Fizzpop!!" + std::string(46, ' ') + "|");
+  for (int row = 2; row < 23; row++) EXPECT_EQ(dump[row], "|" + std::string(78, ' ') + "|");
+  EXPECT_EQ(dump[23], edge);
+  EXPECT_EQ(dump[24], "Press any key to exit" + std::string(59, ' '));
+
+  // Standard output keeps the frame; the prompt was wiped.
+  std::vector<std::string> out = lines_of(e.output);
+  ASSERT_EQ(out.size(), 24u);
+  EXPECT_EQ(out[1], dump[1]);
+
+  // The exit hooks ran: the keyboard is the BIOS's and the log is whole.
+  EXPECT_TRUE(getvect(9) == bios_keyboard);
+  EXPECT_EQ(read_file(dir() + "/debug.out"),
+            "\fFIZZPOP.EXE\r\n\r\n(" + std::to_string(free_bytes) +
+                ")\r\nsizeof( OBJ) = 24\r\ninitwave(); wave 1 starting...\r\n");
+}
+
+TEST_F(ExitScenarioTest, MissingFileEndsWithItsClue) {
+  boot_script("wait 50\n", {{"_DEBUG", "5"}});
+  Regs r;
+  r.x.ax = 0x0013;  // the game runs in the graphics mode
+  int86(0x10, r);
+  DosExit e = run_to_exit([] {
+    start_up();
+    ab_clue("fpplay.lcr");
+    ab_exit(AB_NOFILE);
+  });
+  EXPECT_EQ(e.status, 30);
+  EXPECT_EQ(e.output, "\nfile not found\nclue:'fpplay.lcr'\n");
+  EXPECT_EQ(video_mode(), 3);
+  EXPECT_LT(ticks(), 50u);  // no wait for a key
+  EXPECT_NE(read_file(dir() + "/debug.out").find("wave 1 starting...\r\n"), std::string::npos);
+}

@@ -1,0 +1,54 @@
+// module_test.h -- a fresh machine and the input and diagnostic modules as
+// they are at program start.
+//
+// The machine resets its devices at every boot, but module state lives in
+// the game's own files; this fixture puts the keyboard, tick, mouse, abort
+// and debug-log modules back to their start as well, after SetUp and after
+// every boot() a test makes.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "diag/abort.h"
+#include "diag/debug.h"
+#include "input/keyboard.h"
+#include "input/mouse.h"
+#include "input/tick.h"
+#include "support/machine.h"
+
+class ModuleTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    reset_modules();
+  }
+
+  void boot(const std::map<std::string, std::string>& env = {}) {
+    MachineTest::boot(env);
+    reset_modules();
+  }
+
+  // Boots with an input script for the headless host (commands as in the
+  // script files: "wait 3", "key esc", ...).
+  void boot_script(const std::string& script, std::map<std::string, std::string> env = {}) {
+    std::ofstream(dir() + "/input.script") << script;
+    env["FIZZPOP_SCRIPT"] = dir() + "/input.script";
+    boot(env);
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  static void reset_modules() {
+    keyb_reset();
+    tick_reset();
+    mou_reset();
+    ab_reset();
+    dbg_reset();
+  }
+};
