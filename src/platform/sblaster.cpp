@@ -64,7 +64,6 @@ struct Sample {
 };
 
 struct Card {
-  bool present = false;
   uint16_t base = 0x220;
   int irq = 5;  // -1: no line
   int dma = 1;  // -1: no channel
@@ -104,7 +103,8 @@ uint64_t next_sample_time() { return card.anchor + (card.taken + 1) * card.perio
 
 void play(uint64_t t, int32_t v) {
   if (!card.played.empty() && card.played.back().t >= t) {
-    card.played.back().v = v;  // two levels at one instant: the later holds
+    // A run restarted within a sample of the last one: the newer level holds.
+    card.played.back().v = v;
     return;
   }
   card.played.push_back(Sample{t, v});
@@ -118,7 +118,7 @@ void play(uint64_t t, int32_t v) {
 
 // The DAC drops to silence when the samples stop.
 void fall_silent(uint64_t t) {
-  if (card.head < card.played.size() && card.played.back().v != 0) play(t, 0);
+  if (!card.played.empty() && card.played.back().v != 0) play(t, 0);
 }
 
 // Takes every sample due by machine time now: one DMA byte each, the
@@ -356,7 +356,6 @@ void parse_blaster(const std::string& line, long* port, long* irq, long* dma) {
 void blaster_reset(bool present, const std::string& blaster) {
   card = Card{};
   dma_set_sync(nullptr);
-  card.present = present;
   if (!present) return;
   long port = 0x220, irq = 5, ch = 1;
   parse_blaster(blaster, &port, &irq, &ch);
