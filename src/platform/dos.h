@@ -155,6 +155,25 @@ const char* dos_getenv(const char* name);
 // ends the input), 'b' is binary.  Returns an ordinary stdio stream.
 FILE* dos_fopen(const char* name, const char* mode);
 
+// Replacing a file whole.  A save that must never leave part of a file
+// behind (the player's settings and halls of fame) writes a new file beside
+// the old one and then puts it in the old one's place in one step, so a
+// crash, a full disk or a killed process leaves the old file or the new one,
+// never a mix.
+//
+// dos_fcreate_beside opens a fresh, empty file for binary writing in the
+// folder of name, under a new name nobody can guess, and writes that name
+// into tmp (at most cap bytes with the terminator).  Returns null and makes
+// nothing when the file cannot be made, or when name exists but may not be
+// written (as opening name itself for writing would fail).
+FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap);
+// Flushes the new file to the disk, closes it and renames it over name.
+// Returns 0; on any failure -1, with the new file removed and name left as
+// it was.
+int dos_freplace(FILE* f, const char* tmp, const char* name);
+// Closes and removes the new file; name stays as it was.
+void dos_fdiscard(FILE* f, const char* tmp);
+
 // The printer stream (DOS handle 4), binary; it is appended to the file the
 // machine names for the printer.
 FILE* dos_stdprn();

@@ -4,13 +4,12 @@
 
 #include "platform/core.h"
 
-uint8_t* mem_base = [] {
-  // Paragraph-aligned, so that a pointer's own alignment matches its
-  // physical address.
-  void* p = std::aligned_alloc(4096, MEM_SIZE);
-  std::memset(p, 0, MEM_SIZE);
-  return static_cast<uint8_t*>(p);
-}();
+// Static storage, so that far pointers are good from the first moment:
+// other modules take MK_FP while the program's globals are initialised.
+// Paragraph-aligned, so that a pointer's own alignment matches its physical
+// address.
+alignas(4096) static uint8_t mem_space[MEM_SIZE];
+uint8_t* mem_base = mem_space;
 
 void mem_reset() { std::memset(mem_base, 0, MEM_SIZE); }
 

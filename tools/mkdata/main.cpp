@@ -1,0 +1,57 @@
+// mkdata -- builds the game's data folder from the editable sources.
+//
+//   mkdata ASSETS OUT
+//
+// Reads ASSETS (PNG pictures and sprite sheets, the art manifest, ...) and
+// writes the game's own formats into OUT.  Exit status 0 on success, 1 with
+// a message naming the broken source.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "mkdata.h"
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::is_regular_file(path); }
+
+void put_word(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void put_long(std::vector<uint8_t>& out, uint32_t v) {
+  put_word(out, static_cast<uint16_t>(v));
+  put_word(out, static_cast<uint16_t>(v >> 16));
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkdata ASSETS OUT\n");
+    return 1;
+  }
+  const std::string assets = argv[1], out = argv[2];
+  std::error_code ec;
+  std::filesystem::create_directories(out, ec);
+  if (ec) {
+    std::fprintf(stderr, "mkdata: cannot make %s: %s\n", out.c_str(), ec.message().c_str());
+    return 1;
+  }
+  // One builder per kind of output.
+  bool (*const builders[])(const std::string&, const std::string&) = {
+      build_pictures,
+      build_artlist,
+  };
+  for (auto build : builders)
+    if (!build(assets, out)) return 1;
+  return 0;
+}
