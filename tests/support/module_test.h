@@ -62,7 +62,7 @@ class ModuleTest : public MachineTest {
     mou_reset();
     ab_reset();
     dbg_reset();
-    // What pointed into the old machine's memory is forgotten.
+    // The graphics modules hold pointers into the old machine's memory.
     screen_reset();
     vdr_reset();
     loadat_reset();
