@@ -105,7 +105,9 @@ TEST_F(GameMainTest, GameOverShowsItsScreenFor36Ticks) {
     for (int x = 0; x < 320; x++) {
       uint8_t c = shown_while_waiting[y * 320 + x];
       bool in_words = x >= 88 && x < 88 + 19 * 8 && y >= 88 && y < 96;
-      if (!in_words) ASSERT_EQ(c, 4) << x << "," << y;
+      if (!in_words) {
+        ASSERT_EQ(c, 4) << x << "," << y;
+      }
       white += c == 15;
     }
   EXPECT_GT(white, 50);
