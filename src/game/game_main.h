@@ -5,7 +5,7 @@
 // logo picture is missing.
 #pragma once
 
-[[noreturn]] void GameMain();
+void GameMain();
 
 void game_initonce();
 void logo_show();
