@@ -106,14 +106,13 @@ size_t block_bytes(int16_t count) {
 
 const int16_t vga_pitch = 320;
 const int16_t vga_height = 200;
-uint8_t* vga_visible = static_cast<uint8_t*>(MK_FP(0xA000, 0));
+uint8_t* const vga_visible = static_cast<uint8_t*>(MK_FP(0xA000, 0));
 uint8_t* vga_target = vga_visible;
 
 const Palette& pal_default = kDefault.c;
 
 void screen_reset() {
   scr = {};
-  vga_visible = static_cast<uint8_t*>(MK_FP(0xA000, 0));
   vga_target = vga_visible;
 }
 
@@ -151,6 +150,10 @@ void pal_fade(const uint8_t* from, const uint8_t* to, int16_t steps, int16_t tic
 }
 
 void pal_blend(const uint8_t* from, const uint8_t* to, int16_t num, int16_t den) {
+  if (den == 0) {  // no fraction to take: the end of the blend
+    pal_write(to);
+    return;
+  }
   blend_into(scr.work, from, to, num, den);
   pal_write(scr.work);
 }

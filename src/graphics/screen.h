@@ -12,11 +12,11 @@ extern const int16_t vga_pitch;   // bytes per line, 320
 extern const int16_t vga_height;  // lines, 200
 
 // The visible screen (VGA memory at A000:0000) and the current target.
-extern uint8_t* vga_visible;
+extern uint8_t* const vga_visible;
 extern uint8_t* vga_target;
 
-// Forgets the palette stack and points both screen pointers at VGA memory,
-// as at start-up: the machine has just been started afresh.
+// Forgets the palette stack and points the target at VGA memory, as at
+// start-up: the machine has just been started afresh.
 void screen_reset();
 
 // vga_target := the display driver's back buffer (null if it has none yet).

@@ -1,6 +1,7 @@
 // shape.cpp -- shape blocks, raw blits onto the drawing target, trimming.
 #include "graphics/shape.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,10 @@
 #include "graphics/screen.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
+
+// Shape files store records exactly as these blocks lie in memory.
+static_assert(sizeof(vgashap) == 4 && offsetof(vgashap, pixels) == 4);
+static_assert(sizeof(Shape) == 8 && offsetof(Shape, body) == 4);
 
 namespace {
 

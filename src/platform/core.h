@@ -31,6 +31,8 @@ constexpr uint16_t BDA_SEG = 0x0040;
 constexpr uint32_t BDA = 0x400;
 constexpr uint16_t STUB_SEG = 0x0060;      // far addresses of the program's own handlers
 constexpr uint16_t MOUSE_SEG = 0xC800;     // the resident mouse driver
+constexpr uint16_t EMS_SEG = 0xCC00;       // the expanded-memory driver
+constexpr uint16_t EMS_FRAME_SEG = 0xE000; // its page frame, four 16 KB windows
 constexpr uint16_t ROM_SEG = 0xF000;       // BIOS and DOS services
 constexpr uint16_t ROM_IRET_OFF = 0xFF53;  // a lone IRET, as in the real ROM
 
@@ -193,6 +195,17 @@ using AudioSource = void (*)(int32_t* mix, size_t count, uint64_t first);
 void audio_reset();
 void audio_add_source(AudioSource fn);
 void gameport_reset();
+// The 8237's channels 0..3.  A device takes one byte of a memory-to-device
+// transfer; false while the channel is masked or the controller is off.
+// The sync function (one device's) is called before every access to the
+// controller's registers, so that device's transfers are up to date.
+void dma_reset();
+bool dma_take(int channel, uint8_t* byte);
+void dma_set_sync(void (*fn)());
+// The sound card at the port, IRQ and DMA channel of a BLASTER line.
+void blaster_reset(bool present, const std::string& blaster);
+// The EMS driver with so many pages (0: none) and version "4.0" or "3.2".
+void ems_reset(uint32_t pages, const std::string& version);
 // Serial ports from FIZZPOP_COM1..4 (each names the file that gets what is sent).
 void uart_reset(const std::map<std::string, std::string>& env);
 void conio_reset();

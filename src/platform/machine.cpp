@@ -110,6 +110,9 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   speaker_reset();
   gameport_reset();
   uart_reset(settings);
+  dma_reset();
+  blaster_reset(machine_setting("FIZZPOP_SB") != "0", machine_setting("BLASTER"));
+  ems_reset(uint32_t(number("FIZZPOP_EMS_PAGES", 256, 0, 2048)), machine_setting("FIZZPOP_EMS_VERSION"));
 
   if (cfg.signals) {
     std::signal(SIGTERM, on_signal);

@@ -127,6 +127,8 @@ TEST_F(Screen, BlendTruncatesTowardZero) {
   EXPECT_EQ(dac_now(), filled(32, 31, 10));  // 63 - 63/2 and 0 + 63/2
   pal_blend(from.data(), to.data(), 2, 3);
   EXPECT_EQ(dac_now(), filled(21, 42, 10));
+  pal_blend(from.data(), to.data(), 1, 0);  // no division by zero
+  EXPECT_EQ(dac_now(), to);
 }
 
 TEST_F(Screen, PaletteStackHoldsFive) {

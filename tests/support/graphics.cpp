@@ -4,19 +4,10 @@
 #include <fstream>
 
 #include "diag/abort.h"
-#include "graphics/artlist.h"
-#include "graphics/display.h"
-#include "graphics/picture.h"
-#include "graphics/screen.h"
 #include "platform/dos.h"
 
 void GfxTest::SetUp() {
   ModuleTest::SetUp();
-  // The machine's memory is fresh: forget what pointed into the old one.
-  screen_reset();
-  vdr_reset();
-  loadat_reset();
-  rixfile_reset();
   clue_text = nullptr;
   clue_num = 0;
 }

@@ -1,10 +1,10 @@
-// module_test.h -- a fresh machine and the input and diagnostic modules as
-// they are at program start.
+// module_test.h -- a fresh machine and the input, diagnostic and graphics
+// modules as they are at program start.
 //
 // The machine resets its devices at every boot, but module state lives in
-// the game's own files; this fixture puts the keyboard, tick, mouse, abort
-// and debug-log modules back to their start as well, after SetUp and after
-// every boot() a test makes.
+// the game's own files; this fixture puts the keyboard, tick, mouse, abort,
+// debug-log and graphics modules back to their start as well, after SetUp
+// and after every boot() a test makes.
 #pragma once
 
 #include <fstream>
@@ -13,6 +13,10 @@
 
 #include "diag/abort.h"
 #include "diag/debug.h"
+#include "graphics/artlist.h"
+#include "graphics/display.h"
+#include "graphics/picture.h"
+#include "graphics/screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -50,5 +54,10 @@ class ModuleTest : public MachineTest {
     mou_reset();
     ab_reset();
     dbg_reset();
+    // The graphics modules hold pointers into the old machine's memory.
+    screen_reset();
+    vdr_reset();
+    loadat_reset();
+    rixfile_reset();
   }
 };
