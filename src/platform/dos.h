@@ -192,6 +192,18 @@ void dos_atexit(void (*fn)());
 
 // Changes the current directory; 0 on success.
 int dos_chdir(const char* path);
+// Makes one directory (as DOS mkdir); 0 on success, -1 on failure.
+int dos_mkdir(const char* path);
+
+// DOS file names on the host.  DOS separates names with backslashes and
+// ignores case; the host does neither.  dos_hostpath writes into out (cap
+// bytes with the terminator) the host path that a DOS name means: backslash
+// and slash both separate, and each name along the path that exists on the host
+// under another case is taken in the host's spelling (an exact match wins,
+// else the first in byte order).  Names that do not exist are kept as
+// written.  Drive letters are not translated.  Returns 0, or -1 when the
+// result does not fit.
+int dos_hostpath(const char* name, char* out, size_t cap);
 // Runs the at-exit list and replaces this program with the named program,
 // searched along PATH, started with no arguments and the current
 // environment.  Never through a shell.  Returns -1 only if it cannot start,

@@ -1,0 +1,52 @@
+// text.h -- a machine with the modules under the text console and the
+// console itself at their start-up state, drawing on VGA memory, and ways
+// to read back what it drew.
+#pragma once
+
+#include <string>
+
+#include "graphics/screen.h"
+#include "support/module_test.h"
+#include "text/console.h"
+#include "text/fonts.h"
+
+class TextTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    screen_reset();
+    vgaprn_reset();
+  }
+
+  uint8_t px(int x, int y) const { return vga()[y * 320 + x]; }
+
+  // The w x h pixels at (x, y), a row a line: '.' for colour 0, hex digits
+  // for 1..15, '#' for anything higher.
+  std::string picture(int x, int y, int w, int h) const {
+    std::string s;
+    for (int r = 0; r < h; r++) {
+      for (int c = 0; c < w; c++) {
+        uint8_t v = px(x + c, y + r);
+        s += v == 0 ? '.' : v < 16 ? "0123456789abcdef"[v] : '#';
+      }
+      s += '\n';
+    }
+    return s;
+  }
+
+  // A glyph of the selected built-in font as picture() shows it drawn in
+  // colour ink on colour paper (both 0..15).
+  static std::string glyph_picture(int code, uint8_t ink, uint8_t paper = 0) {
+    const char* art = vgaprn.artfont[10 + code - vgaprn.first_code];
+    const char* digit = "0123456789abcdef";
+    std::string s;
+    for (int r = 0; r < vgaprn.cell_h; r++) {
+      for (int c = 0; c < vgaprn.cell_w; c++) {
+        uint8_t v = art[r * vgaprn.cell_w + c] == ART_INK ? ink : paper;
+        s += v == 0 ? '.' : digit[v];
+      }
+      s += '\n';
+    }
+    return s;
+  }
+};
