@@ -3,7 +3,7 @@
 //
 // The machine resets its devices at every boot, but module state lives in
 // the game's own files; this fixture puts the keyboard, tick, mouse, abort,
-// debug-log and graphics modules back to their start as well, after SetUp
+// debug-log, graphics and dialog modules back to their start as well, after SetUp
 // and after every boot() a test makes.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include "diag/abort.h"
 #include "diag/debug.h"
 #include "graphics/artlist.h"
+#include "graphics/cursor.h"
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
@@ -21,6 +22,7 @@
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "support/machine.h"
+#include "text/popup.h"
 
 class ModuleTest : public MachineTest {
  protected:
@@ -59,5 +61,7 @@ class ModuleTest : public MachineTest {
     vdr_reset();
     loadat_reset();
     rixfile_reset();
+    cursor_reset();
+    popup_reset();
   }
 };
