@@ -86,7 +86,10 @@ void sched_run_due() {
 }
 
 // A snapshot of everything visible, to see whether the screen changed.
-void snapshot(const HostFrame& f, std::vector<uint8_t>* out) {
+void snapshot(const HostFrame& shown, std::vector<uint8_t>* out) {
+  // In mode 13h the text cursor and the blink phase are not on the screen:
+  // their changes must not cause presents.
+  const HostFrame f = shown.text ? shown : HostFrame{.pixels = shown.pixels, .dac = shown.dac};
   const uint8_t head[] = {uint8_t(f.text),          uint8_t(f.cursor_col),    uint8_t(f.cursor_row),
                           uint8_t(f.cursor_start),  uint8_t(f.cursor_end),    uint8_t(f.cursor_visible),
                           uint8_t(f.blink_visible), uint8_t(f.blink_enabled), uint8_t(f.mouse_col + 1),

@@ -1,16 +1,132 @@
-// sdl_host.cpp -- placeholder for the SDL2 front end, which is written
-// against host.h separately.  Until it lands the program says so and the
-// headless host is the one that runs.
+// sdl_host.cpp -- the front end that people play on: a window, the sound
+// device, keyboard, mouse and stick, on the machine's real clock.
+//
+// The machine calls this host at its waits and interrupt points (host.h);
+// SDL's events are taken there, on the machine's own thread, and handed to
+// the part they belong to.  Waits sleep in SDL_WaitEventTimeout, so input
+// ends them at once and an idle game costs next to nothing.
+#include <algorithm>
+#include <chrono>
+
 #include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
+#include "platform/machine.h"
 
 namespace {
 
-int start(std::string* why) {
-  *why = "the window front end is not built yet; run with FIZZPOP_HOST=headless";
-  return 1;
+// A wait sleeps at most this long at a time, so that a close asked for by
+// a signal is seen soon even inside a long delay.
+constexpr int LONGEST_SLEEP_MS = 100;
+
+struct SdlHost {
+  bool running = false;
+};
+SdlHost sh;
+
+void handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT: machine_close(); break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: machine_close(); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_video_redraw(); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: sdl_input_focus(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: sdl_input_focus(false); break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: sdl_input_key(e.key); break;
+    case SDL_MOUSEMOTION: sdl_input_mouse_motion(e.motion); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: sdl_input_mouse_button(e.button); break;
+    case SDL_JOYDEVICEADDED: sdl_input_joy_added(e.jdevice.which); break;
+    case SDL_JOYDEVICEREMOVED: sdl_input_joy_removed(e.jdevice.which); break;
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: sdl_input_joy_event(e); break;
+  }
 }
 
-const Host sdl_host = {"sdl", false, false, start, nullptr, nullptr, nullptr, nullptr, nullptr};
+// Without X or Wayland SDL would quietly draw into memory: say so instead.
+bool have_display() {
+  if (!machine_setting("SDL_VIDEODRIVER").empty()) return true;  // the player chose
+  return !machine_setting("DISPLAY").empty() || !machine_setting("WAYLAND_DISPLAY").empty();
+}
+
+void stop() {
+  if (!sh.running) return;
+  sdl_audio_close();
+  sdl_input_close();
+  sdl_video_close();
+  SDL_Quit();
+  sh.running = false;
+}
+
+int start(std::string* why) {
+  stop();
+  if (!have_display()) {
+    *why = "no display (X or Wayland) to open the window on; FIZZPOP_HOST=headless runs without one";
+    return 1;
+  }
+  // The machine takes SIGINT and SIGTERM itself and ends through its exit hooks.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *why = std::string("cannot start the window (") + SDL_GetError() +
+           "); FIZZPOP_HOST=headless runs without one";
+    return 1;
+  }
+  if (!sdl_video_open(why)) {
+    SDL_Quit();
+    return 1;
+  }
+  sh.running = true;
+  sdl_input_open();
+  sdl_audio_open();
+  return 0;
+}
+
+void poll() {
+  if (!sh.running) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+  sdl_input_follow_program();
+}
+
+uint64_t wait(uint64_t until) {
+  if (!sh.running) return until;
+  using namespace std::chrono;
+  auto now = steady_clock::now();
+  auto deadline = clock_deadline(until);
+  int cap = sdl_audio_wake_ms();
+  deadline = std::min(deadline, now + milliseconds(cap ? cap : LONGEST_SLEEP_MS));
+  // Whole milliseconds, rounded up: waking a little late beats spinning.
+  while (now < deadline) {
+    auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)))) {
+      handle(e);
+      break;  // input: the machine takes it now
+    }
+    now = steady_clock::now();
+  }
+  return until;
+}
+
+void present(const HostFrame& frame) {
+  if (sh.running) sdl_video_present(frame);
+}
+
+bool audio(const int16_t* samples, size_t count) {
+  return sh.running && sdl_audio_samples(samples, count);
+}
+
+// The machine's keyboard repeats held keys (machine_typematic): SDL's
+// repeats follow the desktop's settings and would come on top.
+const Host sdl_host = {"sdl", false, true, start, stop, poll, wait, present, audio};
 
 }  // namespace
 

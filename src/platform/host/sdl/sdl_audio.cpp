@@ -1,0 +1,111 @@
+// sdl_audio.cpp -- the sound device: 48 kHz mono, a buffer of about 20 ms,
+// fed through SDL's queue.
+//
+// The machine makes sound in machine time, which follows the host's steady
+// clock; the device plays on its own clock.  The queue is kept short (at
+// most 60 ms, see sdl_audio_plan), so the sound stays close to the picture
+// whatever the game did.  While nothing sounds nothing is queued, and the
+// host's waits sleep as long as the machine likes; while something sounds
+// they wake every 10 ms to top the queue up (sdl_audio_wake_ms).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
+
+namespace {
+
+constexpr size_t QUIET_AFTER = AUDIO_RATE / 10;  // 100 ms of zeros ends a sound
+
+struct Audio {
+  SDL_AudioDeviceID dev = 0;
+  size_t silent_run = QUIET_AFTER;  // zero samples in a row
+  std::vector<int16_t> zeros;
+};
+Audio au;
+
+}  // namespace
+
+AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head) {
+  AudioPlan p;
+  if (quiet_head >= count) {
+    if (queued == 0 || queued >= AUDIO_LEAD) p.skip = count;
+    return p;
+  }
+  if (queued == 0) {
+    p.skip = quiet_head;
+    if (count - p.skip < AUDIO_LEAD) p.lead = AUDIO_LEAD - (count - p.skip);
+  }
+  size_t total = queued + p.lead + (count - p.skip);
+  if (total > AUDIO_MAX) p.skip += std::min(count - p.skip, total - AUDIO_TARGET);
+  return p;
+}
+
+namespace {
+
+// The sound libraries under SDL print a page of errors when there is no
+// sound card; one line of ours says it better.
+template <class Fn>
+void without_stderr(Fn fn) {
+  std::fflush(stderr);
+  int saved = ::dup(2), null = ::open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) ::dup2(null, 2);
+  fn();
+  if (saved >= 0) {
+    ::dup2(saved, 2);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+}
+
+}  // namespace
+
+void sdl_audio_open() {
+  au = Audio{};
+  SDL_AudioSpec want{}, got{};
+  want.freq = AUDIO_RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;  // 21 ms
+  // SDL converts if the device wants another format or rate.
+  without_stderr([&] {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) au.dev = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  });
+  if (!au.dev) {
+    std::fprintf(stderr, "fizzpop: no sound: %s\n", SDL_GetError());
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  au.zeros.assign(AUDIO_LEAD, 0);
+  SDL_PauseAudioDevice(au.dev, 0);
+}
+
+void sdl_audio_close() {
+  if (!au.dev) return;
+  SDL_CloseAudioDevice(au.dev);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  au.dev = 0;
+}
+
+bool sdl_audio_samples(const int16_t* samples, size_t count) {
+  if (!au.dev) return false;  // no device: the machine stops making sound for us
+  size_t quiet = size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
+  au.silent_run = quiet == count ? au.silent_run + count : 0;
+  size_t queued = SDL_GetQueuedAudioSize(au.dev) / sizeof(int16_t);
+  AudioPlan p = sdl_audio_plan(queued, count, quiet);
+  if (p.lead) SDL_QueueAudio(au.dev, au.zeros.data(), Uint32(p.lead * sizeof(int16_t)));
+  if (p.skip < count)
+    SDL_QueueAudio(au.dev, samples + p.skip, Uint32((count - p.skip) * sizeof(int16_t)));
+  return true;
+}
+
+int sdl_audio_wake_ms() {
+  if (!au.dev) return 0;
+  // Quiet: only the machine's own waits; a sound that starts meanwhile
+  // comes with the next block, and its delay goes at its first pause.
+  return au.silent_run < QUIET_AFTER || SDL_GetQueuedAudioSize(au.dev) > 0 ? 10 : 0;
+}

@@ -1,0 +1,417 @@
+// The SDL front end: its pure helpers, and the host itself on SDL's dummy
+// video and audio drivers, fed with SDL events pushed into its queue.
+#include <SDL.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
+#include "support/machine.h"
+
+namespace {
+
+bool same(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+}  // namespace
+
+TEST(SdlPicture, FourByThreeBoxScaledByWholeNumbersWhenOneFits) {
+  const struct {
+    int w, h;
+    bool integer;
+    SDL_Rect want;
+  } cases[] = {
+      {960, 720, true, {0, 0, 960, 720}},
+      {1000, 800, true, {20, 40, 960, 720}},
+      {1920, 1080, true, {320, 60, 1280, 960}},   // 4x, not the 4.5x that would fit
+      {1920, 1080, false, {240, 0, 1440, 1080}},  // FIZZPOP_SCALE=fit
+      {800, 1200, true, {80, 360, 640, 480}},
+      {300, 200, true, {17, 0, 266, 200}},  // smaller than 320x240: fit, never nothing
+  };
+  for (auto& c : cases) {
+    SDL_Rect r = sdl_picture_rect(c.w, c.h, c.integer);
+    EXPECT_TRUE(same(r, c.want)) << c.w << "x" << c.h << " gave " << r.x << "," << r.y << " " << r.w
+                                 << "x" << r.h;
+  }
+}
+
+TEST(SdlPicture, WindowPositionsBecomeDriverUnits) {
+  const SDL_Rect pic{20, 40, 960, 720};
+  const struct {
+    int wx, wy, x, y;
+  } cases[] = {
+      {20, 40, 0, 0}, {979, 759, 639, 199}, {500, 400, 320, 100},
+      {0, 0, 0, 0},   {2000, 2000, 639, 199},  // outside the picture: its edge
+  };
+  for (auto& c : cases) {
+    int x, y;
+    sdl_window_to_driver(pic, c.wx, c.wy, &x, &y);
+    EXPECT_EQ(x, c.x) << c.wx;
+    EXPECT_EQ(y, c.y) << c.wy;
+  }
+}
+
+TEST(SdlKeys, ScanCodesOfSetOneWithGreyKeysExtended) {
+  const struct {
+    SDL_Scancode sc;
+    bool ctrl;
+    int scan;  // -1: the key sends nothing
+    bool ext;
+  } cases[] = {
+      {SDL_SCANCODE_A, false, 0x1E, false},      {SDL_SCANCODE_Z, false, 0x2C, false},
+      {SDL_SCANCODE_1, false, 0x02, false},      {SDL_SCANCODE_0, false, 0x0B, false},
+      {SDL_SCANCODE_ESCAPE, false, 0x01, false}, {SDL_SCANCODE_F1, false, 0x3B, false},
+      {SDL_SCANCODE_F10, false, 0x44, false},    {SDL_SCANCODE_F11, false, 0x57, false},
+      {SDL_SCANCODE_RETURN, false, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, false, 0x1C, true},
+      {SDL_SCANCODE_UP, false, 0x48, true},      {SDL_SCANCODE_KP_8, false, 0x48, false},
+      {SDL_SCANCODE_DELETE, false, 0x53, true},  {SDL_SCANCODE_KP_PERIOD, false, 0x53, false},
+      {SDL_SCANCODE_KP_DIVIDE, false, 0x35, true}, {SDL_SCANCODE_RCTRL, false, 0x1D, true},
+      {SDL_SCANCODE_LCTRL, false, 0x1D, false},  {SDL_SCANCODE_RALT, false, 0x38, true},
+      {SDL_SCANCODE_RSHIFT, false, 0x36, false}, {SDL_SCANCODE_GRAVE, false, 0x29, false},
+      {SDL_SCANCODE_PAUSE, true, 0x46, true},    // Ctrl+Break
+      {SDL_SCANCODE_PAUSE, false, -1, false},    {SDL_SCANCODE_F13, false, -1, false},
+  };
+  for (auto& c : cases) {
+    uint8_t scan = 0;
+    bool ext = false;
+    bool sent = sdl_xt_scan(c.sc, c.ctrl, &scan, &ext);
+    EXPECT_EQ(sent, c.scan >= 0) << SDL_GetScancodeName(c.sc);
+    if (!sent || c.scan < 0) continue;
+    EXPECT_EQ(scan, c.scan) << SDL_GetScancodeName(c.sc);
+    EXPECT_EQ(ext, c.ext) << SDL_GetScancodeName(c.sc);
+  }
+}
+
+TEST(SdlKeys, OnlyTheWindowsChordsAreTaken) {
+  const struct {
+    SDL_Scancode sc;
+    uint16_t mod;
+    HostKey want;
+  } cases[] = {
+      {SDL_SCANCODE_RETURN, KMOD_LALT, HostKey::fullscreen},
+      {SDL_SCANCODE_KP_ENTER, KMOD_RALT, HostKey::fullscreen},
+      {SDL_SCANCODE_F10, KMOD_LCTRL, HostKey::release_mouse},
+      {SDL_SCANCODE_F5, KMOD_RCTRL, HostKey::save_shot},
+      {SDL_SCANCODE_RETURN, KMOD_NONE, HostKey::none},
+      {SDL_SCANCODE_F5, KMOD_NONE, HostKey::none},       // the game's audio menu
+      {SDL_SCANCODE_F10, KMOD_NONE, HostKey::none},
+      {SDL_SCANCODE_C, KMOD_LCTRL, HostKey::none},       // Ctrl+C is the game's
+      {SDL_SCANCODE_PAUSE, KMOD_LCTRL, HostKey::none},   // and so is Ctrl+Break
+      {SDL_SCANCODE_F3, KMOD_LALT, HostKey::none},
+  };
+  for (auto& c : cases) EXPECT_EQ(sdl_host_key(c.sc, c.mod), c.want) << SDL_GetScancodeName(c.sc);
+}
+
+TEST(SdlAudio, QueueStaysShortWithoutDroppingSound) {
+  const struct {
+    size_t queued, count, quiet;
+    size_t lead, skip;
+    const char* why;
+  } cases[] = {
+      {0, 480, 480, 0, 480, "silence with nothing playing is not queued"},
+      {0, 480, 240, 1200, 240, "a start loses the quiet before it and gets a lead"},
+      {0, 2640, 0, 0, 0, "a long first block is its own lead"},
+      {0, 10000, 0, 0, 7600, "a burst after a stall keeps its newest 50 ms"},
+      {1500, 480, 0, 0, 0, "sound in flight is queued whole"},
+      {500, 480, 480, 0, 0, "a pause in a sound is kept while the queue is short"},
+      {2000, 480, 480, 0, 480, "and dropped while it is long enough"},
+      {2800, 480, 0, 0, 480, "past 60 ms the oldest goes"},
+      {2200, 960, 0, 0, 760, "down to 50 ms"},
+  };
+  for (auto& c : cases) {
+    AudioPlan p = sdl_audio_plan(c.queued, c.count, c.quiet);
+    EXPECT_EQ(p.lead, c.lead) << c.why;
+    EXPECT_EQ(p.skip, c.skip) << c.why;
+    EXPECT_LE(c.queued + p.lead + c.count - p.skip, AUDIO_MAX) << c.why;
+  }
+}
+
+// ------------------------------------------------------------ the host
+
+class SdlHostTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_), 0) << why_;
+  }
+  void TearDown() override {
+    host_sdl()->stop();
+    MachineTest::TearDown();
+  }
+
+  int boot_sdl(const std::map<std::string, std::string>& env, std::string* why) {
+    MachineConfig cfg;
+    cfg.host = host_sdl();
+    cfg.trap_exit = true;
+    cfg.env = env;
+    cfg.env["FIZZPOP_EPOCH"] = "946728000";
+    return machine_boot(cfg, why);
+  }
+
+  static void push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
+  static void key(SDL_Scancode sc, bool down, uint16_t mod = KMOD_NONE, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    push(e);
+  }
+  static void chord(SDL_Scancode mod_key, uint16_t mod, SDL_Scancode sc) {
+    key(mod_key, true, mod);
+    key(sc, true, mod);
+    key(sc, false, mod);
+    key(mod_key, false);
+  }
+  static void motion(int x, int y, int dx, int dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    push(e);
+  }
+  static void button(int b, bool down, int x = 0, int y = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = uint8_t(b);
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+  }
+  static void window_event(uint8_t what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    push(e);
+  }
+  // The host takes its events at the machine's next wait.
+  void take_events() { advance_ms(2); }
+
+  // The BIOS key queue, read as the game's own key reading does (INT 16h,
+  // which leaves Ctrl+C to the program, unlike DOS's console input).
+  std::vector<uint16_t> keys_read() {
+    std::vector<uint16_t> got;
+    for (;;) {
+      Regs r;
+      r.h.ah = 0x11;  // the enhanced functions keep E0h of the grey keys
+      int86(0x16, r);
+      if (r.x.flags & 0x40) return got;
+      r.h.ah = 0x10;
+      int86(0x16, r);
+      got.push_back(r.x.ax);
+    }
+  }
+  static void mouse(uint16_t fn, Regs* r) {
+    r->x.ax = fn;
+    int86(0x33, *r);
+  }
+
+  std::string why_;
+};
+
+TEST_F(SdlHostTest, KeysReachTheMachineAsAPcKeyboardSendsThem) {
+  key(SDL_SCANCODE_A, true);
+  key(SDL_SCANCODE_A, true, KMOD_NONE, true);  // the desktop's repeat: the machine repeats itself
+  key(SDL_SCANCODE_A, false);
+  key(SDL_SCANCODE_F10, true);
+  key(SDL_SCANCODE_F10, false);
+  key(SDL_SCANCODE_UP, true);
+  key(SDL_SCANCODE_UP, false);
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_C);
+  take_events();
+  EXPECT_EQ(keys_read(), (std::vector<uint16_t>{0x1E61, 0x4400, 0x48E0, 0x2E03}));
+}
+
+TEST_F(SdlHostTest, WindowChordsNeverReachTheMachine) {
+  std::ofstream("fizzpop0001.png") << "older";
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F10);
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+  EXPECT_TRUE(keys_read().empty());
+  // Each Ctrl+F5 saves under a new name, leaving what is there alone.
+  std::ifstream older("fizzpop0001.png");
+  std::string kept;
+  older >> kept;
+  EXPECT_EQ(kept, "older");
+  for (const char* name : {"fizzpop0002.png", "fizzpop0003.png"}) {
+    std::ifstream png(name, std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG") << name;
+  }
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramThroughItsExitHooks) {
+  static bool hook_ran;
+  hook_ran = false;
+  dos_atexit([] { hook_ran = true; });
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  push(e);
+  DosExit x = run_to_exit([] {
+    for (;;) kbhit();
+  });
+  EXPECT_EQ(x.status, 0);
+  EXPECT_TRUE(hook_ran);
+}
+
+TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
+  host_sdl()->stop();
+  std::string why;
+  EXPECT_EQ(boot_sdl({{"PATH", "/usr/bin:/bin"}}, &why), 1);
+  EXPECT_NE(why.find("FIZZPOP_HOST=headless"), std::string::npos) << why;
+  EXPECT_EQ(why.find('\n'), std::string::npos);
+#ifdef FIZZPOP_EXE
+  // The program says it in one line and ends with status 1.
+  std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u FIZZPOP_SCRIPT "
+                                "FIZZPOP_HOST=sdl ") + FIZZPOP_EXE + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("FIZZPOP_HOST=headless"), std::string::npos) << out;
+#endif
+}
+
+// Reads the window's pixels after the machine presented.
+class SdlPictureTest : public SdlHostTest {
+ protected:
+  uint32_t pixel(int x, int y) {
+    SDL_Renderer* r = SDL_GetRenderer(sdl_video_window());
+    uint32_t v = 0;
+    SDL_Rect one{x, y, 1, 1};
+    EXPECT_EQ(SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
+    return v & 0xFFFFFF;
+  }
+};
+
+TEST_F(SdlPictureTest, ModeThirteenIsShownFourByThreeOnBlack) {
+  SDL_SetWindowSize(sdl_video_window(), 800, 480);  // 2x: a 640x480 picture, 80 pixels each side
+  Regs r;
+  r.x.ax = 0x13;
+  int86(0x10, r);
+  outportb(0x3C8, 1);
+  for (uint8_t v : {63, 0, 0}) outportb(0x3C9, v);  // colour 1: red
+  std::memset(vga() + 100 * 320, 1, 320);          // one line, in the middle
+  vga()[0] = 1;
+  advance_ms(30);
+  EXPECT_EQ(pixel(80, 0), 0xFF0000u);   // the first pixel, at the picture's corner
+  EXPECT_EQ(pixel(79, 0), 0u);          // the border
+  EXPECT_EQ(pixel(82, 0), 0u);          // a pixel is two wide at 2x
+  // Line 100 of 200 covers rows 240 and 241 of 480 (each line 2.4 rows tall).
+  EXPECT_EQ(pixel(400, 239), 0u);
+  EXPECT_EQ(pixel(400, 240), 0xFF0000u);
+  EXPECT_EQ(pixel(400, 241), 0xFF0000u);
+  EXPECT_EQ(pixel(400, 243), 0u);
+}
+
+TEST_F(SdlHostTest, PointerFollowsTheHostWhileTheProgramReadsPositions) {
+  // The dummy window is 640x480 (2x): the picture fills it.
+  motion(320, 240, 0, 0);
+  take_events();
+  Regs r;
+  mouse(3, &r);
+  EXPECT_EQ(r.x.cx, 320);
+  EXPECT_EQ(r.x.dx, 100);
+  button(SDL_BUTTON_LEFT, true, 0, 0);
+  take_events();
+  mouse(3, &r);
+  EXPECT_EQ(r.x.bx, 1);
+  EXPECT_EQ(r.x.cx, 0);
+  EXPECT_EQ(r.x.dx, 0);
+  EXPECT_FALSE(sdl_input_mouse_captured());
+}
+
+TEST_F(SdlHostTest, PointerIsCapturedWhileTheProgramReadsMotion) {
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  take_events();
+  Regs r;
+  mouse(0x0B, &r);  // the game starts playing
+  take_events();
+  ASSERT_TRUE(sdl_input_mouse_captured());
+  motion(0, 0, 10, -5);
+  take_events();
+  mouse(0x0B, &r);
+  EXPECT_EQ(int16_t(r.x.cx), 10);
+  EXPECT_EQ(int16_t(r.x.dx), -5);
+
+  // Ctrl+F10 lets it go; the free pointer moves nothing in the game.
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F10);
+  motion(5, 5, 30, 30);
+  take_events();
+  EXPECT_FALSE(sdl_input_mouse_captured());
+  mouse(0x0B, &r);
+  EXPECT_EQ(r.x.cx, 0);
+  EXPECT_EQ(r.x.dx, 0);
+
+  // A click takes it back, and that click is not the game's.
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_LEFT, false);
+  take_events();
+  EXPECT_TRUE(sdl_input_mouse_captured());
+  mouse(3, &r);
+  EXPECT_EQ(r.x.bx, 0);
+
+  // Leaving the window lets it go, and so does a program that stops
+  // reading motion (here: for more than a second).
+  window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  take_events();
+  EXPECT_FALSE(sdl_input_mouse_captured());
+  window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  button(SDL_BUTTON_LEFT, true);
+  button(SDL_BUTTON_LEFT, false);
+  take_events();
+  ASSERT_TRUE(sdl_input_mouse_captured());
+  advance_ms(1100);
+  EXPECT_FALSE(sdl_input_mouse_captured());
+}
+
+TEST_F(SdlHostTest, StickPluggedInWhileRunningDrivesTheGamePort) {
+  auto reads_until_drop = [] {
+    outportb(0x201, 0);
+    int n = 0;
+    while ((inportb(0x201) & 1) && n < 2000) n++;
+    return n;
+  };
+  EXPECT_EQ(reads_until_drop(), 2000);  // nothing plugged in: the axis never drops
+  // SDL passes stick events only to a focused window, which the dummy one is not.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+  int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 2, 2, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* j = SDL_JoystickOpen(index);
+  ASSERT_NE(j, nullptr);
+  take_events();
+  SDL_JoystickSetVirtualAxis(j, 0, 32767);
+  SDL_JoystickSetVirtualButton(j, 0, 1);
+  take_events();
+  take_events();
+  EXPECT_NEAR(reads_until_drop(), 400, 2);  // right end
+  EXPECT_EQ(inportb(0x201) & 0x30, 0x20);   // button 1 down (0), button 2 up
+
+  SDL_JoystickClose(j);
+  SDL_JoystickDetachVirtual(index);
+  take_events();
+  EXPECT_EQ(reads_until_drop(), 2000);
+}
