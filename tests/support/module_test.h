@@ -3,8 +3,8 @@
 //
 // The machine resets its devices at every boot, but module state lives in
 // the game's own files; this fixture puts the keyboard, tick, mouse, abort,
-// debug-log, graphics, EMS, database and sound modules back to their start
-// as well, after SetUp and after every boot() a test makes.
+// debug-log, graphics, dialog, EMS, database and sound modules back to their
+// start as well, after SetUp and after every boot() a test makes.
 #pragma once
 
 #include <fstream>
@@ -14,6 +14,7 @@
 #include "diag/abort.h"
 #include "diag/debug.h"
 #include "graphics/artlist.h"
+#include "graphics/cursor.h"
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
@@ -28,6 +29,7 @@
 #include "sound/settings.h"
 #include "sound/sfx.h"
 #include "support/machine.h"
+#include "text/popup.h"
 
 class ModuleTest : public MachineTest {
  protected:
@@ -66,6 +68,8 @@ class ModuleTest : public MachineTest {
     vdr_reset();
     loadat_reset();
     rixfile_reset();
+    cursor_reset();
+    popup_reset();
     // So do the sound card's buffers and the EMS pages of a database.
     emm_state_reset();
     brk_state_reset();
