@@ -6,14 +6,17 @@
 #include "fuzz_machine.h"
 #include "game/config.h"
 
+static const char* file;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_machine_start();
-  cfg_setname("fizzpop.cfg");
+  file = fuzz_path("fizzpop.cfg");
+  cfg_setname(file);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_write("fizzpop.cfg", data, size);
+  fuzz_write(file, data, size);
   cfg_reset();
   cfg_load();
   if (memcmp(cfg_record.vcfg.tag, "VCFG", 4) != 0 || cfg_record.vcfg.size != CFG_SIZE) abort();

@@ -1,10 +1,9 @@
 // fuzz_machine.cpp -- the machine the readers run on.
 #include "fuzz_machine.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,9 +25,13 @@ void fuzz_machine_start() {
   // Memory-backed by default: every input is written as a file, and a disk
   // that flushes each rewritten file on close slows the run twentyfold.
   const char* tmp = getenv("TMPDIR");
-  std::string base = tmp && *tmp ? tmp : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+  std::string base = "/tmp";
+  if (tmp && *tmp)
+    base = tmp;
+  else if (std::filesystem::is_directory("/dev/shm"))
+    base = "/dev/shm";
   std::string dir = base + "/fizzpop-fuzz-XXXXXX";
-  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) {
+  if (!mkdtemp(dir.data())) {
     perror("fizzpop-fuzz: temporary folder");
     abort();
   }
@@ -48,10 +51,12 @@ void fuzz_machine_start() {
   }
 }
 
-void fuzz_write(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = fopen(name, "wb");
+const char* fuzz_path(const char* name) { return strdup((folder + "/" + name).c_str()); }
+
+void fuzz_write(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = fopen(path, "wb");
   if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) {
-    perror(name);
+    perror(path);
     abort();
   }
 }

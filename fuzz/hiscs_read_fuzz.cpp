@@ -21,7 +21,7 @@ void check_text(const char* field, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_machine_start();
-  hiscs_path = "fp.dat";
+  hiscs_path = fuzz_path("fp.dat");
   hiscs_def_start = 5000;
   hiscs_def_step = 1000;
   hiscs_def_min = 100;
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz_write("fp.dat", data, size);
+  fuzz_write(hiscs_path, data, size);
   hiscs_read();
   uint32_t sum = 0;
   for (int i = 0; i < HISCS_SLOTS; i++) {

@@ -92,8 +92,7 @@ void cfg_load() {
   // rest of the record zero.
   memset(&cfg_record, 0, sizeof cfg_record);
   fread(&cfg_record, 1, sizeof cfg_record, f);
-  if (memcmp(cfg_record.vcfg.tag, "VCFG", 4) != 0 || cfg_record.vcfg.size != CFG_SIZE)
-    cfg_reset();
+  if (memcmp(cfg_record.vcfg.tag, "VCFG", 4) != 0 || cfg_record.vcfg.size != CFG_SIZE) cfg_reset();
   fclose(f);
 }
 
@@ -121,6 +120,4 @@ void cfg_check_mouse() {
   dbg_printf("cfg reports mouse sensitivity at %u\n", (unsigned)(uint16_t)cfg_record.mouse_sens);
 }
 
-void cfg_state_reset() {
-  cfg = CfgState{};
-}
+void cfg_state_reset() { cfg = CfgState{}; }

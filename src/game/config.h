@@ -22,29 +22,29 @@ struct CfgChunk {
 // The record as it is held in memory and stored in the file, byte for byte
 // (little-endian words, every word on an even offset).
 struct CfgRecord {
-  CfgChunk vcfg;               // "VCFG", 698
-  CfgChunk vdeo;               // "VDEO", 12
+  CfgChunk vcfg;  // "VCFG", 698
+  CfgChunk vdeo;  // "VDEO", 12
   uint8_t video[6];
-  CfgChunk soun;               // "SOUN", 16
-  uint16_t audio_flags;        // bit 0 effects on, bit 1 music off, bit 2 speaker
+  CfgChunk soun;         // "SOUN", 16
+  uint16_t audio_flags;  // bit 0 effects on, bit 1 music off, bit 2 speaker
   uint8_t sound_rest[8];
-  CfgChunk key1;               // "KEY1", 18
+  CfgChunk key1;  // "KEY1", 18
   uint16_t keys1[6];
-  CfgChunk key2;               // "KEY2", 18
+  CfgChunk key2;  // "KEY2", 18
   uint16_t keys2[6];
-  CfgChunk mous;               // "MOUS", 22
+  CfgChunk mous;  // "MOUS", 22
   uint8_t mouse_head[4];
-  int16_t mouse_sens;          // 0, 1 or 2
+  int16_t mouse_sens;  // 0, 1 or 2
   uint8_t mouse_rest[10];
-  CfgChunk dirs;               // "DIRS", 406
+  CfgChunk dirs;  // "DIRS", 406
   uint8_t dirs_data[400];
-  CfgChunk flag;               // "FLAG", 134
-  uint8_t game_mode;           // 0 Classic, anything else Extended
+  CfgChunk flag;      // "FLAG", 134
+  uint8_t game_mode;  // 0 Classic, anything else Extended
   uint8_t flag_rest[119];
-  uint16_t flag_a;             // default 1
-  uint16_t flag_b;             // default 0
+  uint16_t flag_a;  // default 1
+  uint16_t flag_b;  // default 0
   uint8_t flag_tail[4];
-  CfgChunk joys;               // "JOYS", 66
+  CfgChunk joys;  // "JOYS", 66
   uint8_t joy_data[60];
 };
 

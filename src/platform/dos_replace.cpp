@@ -2,18 +2,18 @@
 // flushed to the disk, then renamed over it.
 //
 // Called by the settings save and the hall-of-fame save.
-#include "platform/dos.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "platform/core.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ std::string folder_of(const char* name) {
 // Eight letters nobody can guess, so no one can plant a file (or a link)
 // under the name we are about to write.
 void random_suffix(char out[9]) {
-  static const char letters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   uint8_t raw[8];
   if (getrandom(raw, sizeof raw, 0) != (ssize_t)sizeof raw) {
     // Still unique enough with O_EXCL; only the guessing gets easier.

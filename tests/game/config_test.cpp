@@ -87,11 +87,11 @@ TEST_F(ConfigTest, NoFileGivesTheDefaultsAndTheExitWritesThem) {
 
 TEST_F(ConfigTest, LoadKeepsAValidFileAndResetsABadOne) {
   std::string custom = defaults();
-  put16(custom, 24, 6);     // audio flags
-  put16(custom, 80, 2);     // mouse sensitivity
-  custom[504] = 1;          // Extended mode
-  custom[14] = 'v';         // video data nobody here uses
-  custom[640] = 'j';        // joystick data
+  put16(custom, 24, 6);  // audio flags
+  put16(custom, 80, 2);  // mouse sensitivity
+  custom[504] = 1;       // Extended mode
+  custom[14] = 'v';      // video data nobody here uses
+  custom[640] = 'j';     // joystick data
   std::string odd_tags = custom;
   put_chunk(odd_tags, 18, "XXXX", 99);  // only the first chunk is checked
   std::string short_one = stamped().substr(0, 30);

@@ -30,8 +30,7 @@ void change_hall() {
 }
 
 const PlayerFile FILES[] = {
-    {"fizzpop.cfg", [] { cfg_reset(), cfg_save(); }, [] { cfg_record.audio_flags = 6; },
-     cfg_save},
+    {"fizzpop.cfg", [] { cfg_reset(), cfg_save(); }, [] { cfg_record.audio_flags = 6; }, cfg_save},
     {"fpc.dat", mode_set_classic, change_hall, hiscs_save},
     {"fp.dat", mode_set_extended, change_hall, hiscs_save},
 };

@@ -112,10 +112,18 @@ TEST_F(HiscsTest, EachModeMakesAndSavesItsDefaultTable) {
     uint32_t top[5];
     uint32_t avg;
   } cases[] = {
-      {mode_set_classic, "fpc.dat", "fp.dat", "*** Classic Fizzpop! Hall Of Fame ***",
-       {10000, 8000, 6000, 4000, 2000}, (30000 + 95 * 100) / 100},
-      {mode_set_extended, "fp.dat", "fpc.dat", "*** Extended Fizzpop! Hall Of Fame ***",
-       {5000, 4000, 3000, 2000, 1000}, (15000 + 95 * 100) / 100},
+      {mode_set_classic,
+       "fpc.dat",
+       "fp.dat",
+       "*** Classic Fizzpop! Hall Of Fame ***",
+       {10000, 8000, 6000, 4000, 2000},
+       (30000 + 95 * 100) / 100},
+      {mode_set_extended,
+       "fp.dat",
+       "fpc.dat",
+       "*** Extended Fizzpop! Hall Of Fame ***",
+       {5000, 4000, 3000, 2000, 1000},
+       (15000 + 95 * 100) / 100},
   };
   for (auto& c : cases) {
     start();
@@ -240,7 +248,9 @@ TEST_F(HiscsTest, OldFormsAreReadAndWrittenBackInTheNewForm) {
 TEST_F(HiscsTest, TextsAreMadePrintableAndTerminated) {
   std::vector<HiscRecord> recs;
   for (int i = 0; i < HISCS_SLOTS; i++) recs.push_back(record(1000 - i, "ok"));
-  strcpy(recs[0].name, "Bo\x07" "b");
+  strcpy(recs[0].name,
+         "Bo\x07"
+         "b");
   recs[0].name[6] = 5;  // filler after the terminator stays as it is
   strcpy(recs[1].name, "\xC8\x80\x7F~ ");
   strcpy(recs[2].note, "\x1F\x01z");

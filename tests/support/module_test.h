@@ -3,8 +3,9 @@
 //
 // The machine resets its devices at every boot, but module state lives in
 // the game's own files; this fixture puts every module back to its start as
-// well (input, diagnostics, graphics, settings, hall of fame and the game),
-// after SetUp and after every boot() a test makes.
+// well (input, diagnostics, graphics, dialogs, settings, hall of fame,
+// resources, sound and the game), after SetUp and after every boot() a test
+// makes.
 #pragma once
 
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "game/play.h"
 #include "game/title.h"
 #include "graphics/artlist.h"
+#include "graphics/cursor.h"
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
@@ -27,8 +29,16 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
+#include "resources/brk.h"
+#include "resources/db.h"
+#include "resources/emm.h"
+#include "sound/blaster.h"
+#include "sound/mixer.h"
+#include "sound/settings.h"
+#include "sound/sfx.h"
 #include "support/machine.h"
 #include "text/console.h"
+#include "text/popup.h"
 
 class ModuleTest : public MachineTest {
  protected:
@@ -67,6 +77,16 @@ class ModuleTest : public MachineTest {
     vdr_reset();
     loadat_reset();
     rixfile_reset();
+    cursor_reset();
+    popup_reset();
+    // So do the sound card's buffers and the EMS pages of a database.
+    emm_state_reset();
+    brk_state_reset();
+    db_state_reset();
+    sb_state_reset();
+    mix_state_reset();
+    sfx_state_reset();
+    snd_state_reset();
     cfg_state_reset();
     hiscs_state_reset();
     vgaprn_reset();

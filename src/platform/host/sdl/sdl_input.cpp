@@ -176,7 +176,7 @@ void sdl_input_open() {
   in.focused = w && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS);
   // A stick that is found or plugged in says so with an added event.
   machine_joy_connect(false);
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // without it the game has no stick, as before
 }
 
 void sdl_input_close() {
