@@ -10,6 +10,7 @@
 #include "game/play.h"
 #include "graphics/display.h"
 #include "graphics/screen.h"
+#include "sound/sfx.h"
 #include "text/console.h"
 
 namespace {
@@ -71,7 +72,7 @@ void taunt_choose() {
   tn.uses[n]++;
   tn.current = n;
   dbg_printf("Taunting player with '%s'\n", taunts[n]);
-  // The bomber's voice for this text (effect 100 + n) plays here.
+  sfx_play(uint16_t(SFX_TAUNT + n));
 }
 
 void drop_bomb(int16_t x) {
@@ -85,7 +86,7 @@ void drop_bomb(int16_t x) {
   bomb->dy = play.bomb_yspeed;
   if (mode_extended && play.craziness != 0 && random(10) < play.craziness)
     bomb->dx = int16_t(random(int16_t(2 * play.craziness + 1)) - play.craziness);
-  // The drop sound (30) plays here.
+  sfx_play(SFX_DROP);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "game/score.h"
 #include "graphics/display.h"
+#include "sound/sfx.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void catch_test(PlayObject& bomb) {
     bomb.caught = 1;
     bucket.timer = 1;  // starts the splash
     add_score(play.points);
-    // The catch sound (20 + random(2)) plays here.
+    sfx_play(uint16_t(SFX_CATCH + random(2)));
     return;
   }
 }
@@ -81,7 +82,7 @@ void move_bombs() {
       if (ny >= GROUND) {
         ny = GROUND - 1;
         if (play.phase != PHASE_MISS) {
-          // The ground sound (10) plays here.
+          sfx_play(SFX_GROUND);
           play.phase = PHASE_MISS;
           play.miss_frames = 0;
           play.blast_y = GROUND;

@@ -16,6 +16,7 @@
 #include "game/score.h"
 #include "game/title.h"
 #include "game/waves.h"
+#include "graphics/cursor.h"
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
@@ -23,6 +24,9 @@
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "platform/dos.h"
+#include "resources/emm.h"
+#include "sound/settings.h"
+#include "sound/sfx.h"
 #include "text/console.h"
 #include "text/fonts.h"
 
@@ -116,8 +120,11 @@ void game_initonce() {
   cfg_initonce();
   cfg_check_mouse();
   mou_init();
-  // Still to come here: the dialog cursor's save area, the EMS start-up and
-  // the sound output rate.
+  // The dialogs' cursor takes its save area now, while memory is plenty.
+  cursor_on();
+  cursor_off();
+  emm_initialize();
+  snd_rate = 11025;
   dos_srand(unsigned(dos_time()));
   vdr_ensure();
   vdr_newbackground();
@@ -130,9 +137,11 @@ void game_initonce() {
   art_initonce();
   play_alloc();
 
-  // The help action of the popups is set here once they exist.
+  // The help action of the popups (the help text) is set here once the
+  // viewer exists.
   vgaprn_artfont(font_vic20);
-  // The sound start-up and the effects database "fpsfx" come here.
+  snd_startup();
+  sfx_load();
   logo_wait();
 }
 

@@ -1,10 +1,11 @@
-// ingame.cpp -- keys during play: F10 ends the game, A, B and C set the
-// mouse sensitivity.
+// ingame.cpp -- keys during play: Esc asks to leave, F10 ends the game,
+// A, B and C set the mouse sensitivity.
 #include "game/ingame.h"
 
 #include "game/config.h"
 #include "game/play.h"
 #include "input/keyboard.h"
+#include "text/popup.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ void ingame_keys() {
   // A key that reached the BIOS queue (Scroll Lock gave the keyboard back)
   // is taken, and the play handler goes back in.
   if (key_waiting()) {
-    key_get();
+    if (key_get() == KEY_ESC) confirm_exit();
     keyb_install();
   }
+  // The popup takes the handler out and puts it back, which clears Esc.
+  if (key_table[SC_ESC]) confirm_exit();
 
   if (take_press(SC_F10)) play.gameover = 1;
 

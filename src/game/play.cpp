@@ -13,6 +13,7 @@
 #include "graphics/screen.h"
 #include "input/keyboard.h"
 #include "platform/dos.h"
+#include "sound/sfx.h"
 
 static_assert(sizeof(PlayObject) == 24, "twelve 16-bit words");
 
@@ -101,5 +102,5 @@ void newgame() {
   }
   gbl_criminal->x = 0;  // the first initwave places the bomber
   taunts_reset();
-  // The new-game sound (35) plays here.
+  sfx_play(SFX_NEWGAME);
 }

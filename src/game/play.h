@@ -89,6 +89,18 @@ enum : int16_t {
   SHP_EXPLOSION = 600,
 };
 
+// Sound effects by number.
+enum : uint16_t {
+  SFX_GROUND = 10,     // a bomb hits the ground; also the title's opening
+  SFX_OPENING = 15,    // the title's opening on every fourth entry
+  SFX_CATCH = 20,      // or 21
+  SFX_DROP = 30,       // the bomber drops a bomb
+  SFX_CLICK = 30,      // a click or key on the title screen
+  SFX_NEWGAME = 35,
+  SFX_BONUS = 40,      // an extra bucket
+  SFX_TAUNT = 100,     // + the taunt's number
+};
+
 // The game's art list.
 extern artlist game_art;
 // Shape num of the art list (slot 0's, or null, when it has none).

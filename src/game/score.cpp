@@ -7,6 +7,7 @@
 
 #include "game/play.h"
 #include "graphics/display.h"
+#include "sound/sfx.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void add_score(int32_t n) {
   if (play.score >= play.bonus_next) {
     play.bonus_buckets++;
     play.bonus_next = int32_t(uint32_t(play.bonus_next) + uint32_t(play.bonus_step));
-    // The extra-bucket sound (40) plays here.
+    sfx_play(SFX_BONUS);
   }
   // A banked bucket fills the place of the bucket lost most recently.
   if (play.bonus_buckets > 0 && play.buckets_lost > 0) {

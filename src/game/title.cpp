@@ -17,7 +17,9 @@
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "platform/dos.h"
+#include "sound/sfx.h"
 #include "text/console.h"
+#include "text/popup.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ void title_build(uint8_t* palette, bool opening) {
   pointer_show();
   if (opening) {
     ts.entries++;
-    // The opening sound plays here: 15 on every fourth entry, else 10.
+    sfx_play(ts.entries % 4 == 0 ? SFX_OPENING : SFX_GROUND);
   }
   pal_fade(black, palette, FADE_STEPS, 0);
   rixfile_close();
@@ -129,6 +131,12 @@ void action_mode() {
 
 void set_sensitivity(int16_t sens) { cfg_record.mouse_sens = sens; }
 
+void ask_exit() {
+  pointer_hide();
+  confirm_exit();  // a Yes does not come back
+  pointer_show();
+}
+
 void click_buttons() {
   Point at = ts.pass_now;
   for (int16_t i = 0; i < BUTTONS; i++) {
@@ -152,8 +160,9 @@ void take_key(int16_t k) {
     case 'A': case 'a': set_sensitivity(0); break;
     case 'B': case 'b': set_sensitivity(1); break;
     case 'C': case 'c': set_sensitivity(2); break;
-    // Still to come: H and F2 (hall of fame), E and F1 (help), Esc and Q
-    // (exit confirmation), J and Ctrl+Enter (joystick), F5 (audio menu).
+    case KEY_ESC: case 'Q': case 'q': ask_exit(); break;
+    // Still to come: H and F2 (hall of fame), E and F1 (help), J and
+    // Ctrl+Enter (joystick), F5 (audio menu).
     default: break;
   }
 }
@@ -185,12 +194,12 @@ void title_loop() {
     ts.pass_now = {int16_t(mou_x / 2), mou_y};
     // A click is the press of the left button, not its holding.
     if ((mou_buttons & 1) && !(mou_prev_buttons & 1)) {
-      // The click sound (30) plays here.
+      sfx_play(SFX_CLICK);
       click_buttons();
     }
     if (key_waiting()) {
       int16_t k = key_get();
-      // The key sound (30) plays here.
+      sfx_play(SFX_CLICK);
       take_key(k);
     }
     vdr_flush(1);

@@ -100,8 +100,8 @@ class GameScenario : public MachineTest {
     folder_ = dir() + "/game";
     fs::create_directories(folder_);
     if (with_data) {
-      for (const char* f : {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso"})
-        fs::copy_file(std::string(FIZZPOP_DATA_DIR) + "/" + f, folder_ + "/" + f,
+      for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR))
+        fs::copy_file(f.path(), folder_ + "/" + f.path().filename().string(),
                       fs::copy_options::overwrite_existing);
     }
     std::ofstream(dir() + "/input.script") << script;
@@ -237,6 +237,18 @@ TEST_F(GameScenario, TheTitleScreensButtonsAndKeysAct) {
   EXPECT_EQ(file("fpc.dat").size(), 20016u);
 }
 
+TEST_F(GameScenario, EscAsksBeforeLeavingOnTheTitleScreenAndInPlay) {
+  // No on the title screen, Yes during a game, then a key on the goodbye screen.
+  Outcome r = run(std::string(TITLE_READY) +
+                  "key esc\nwait 10\nshot asked\nkey n\nwait 10\nkey enter\nwait 40\n"
+                  "key esc\nwait 10\nkey y\nwait 20\nshot goodbye\nkey space\nwait 10\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(slurp(dir() + "/goodbye.txt").find("Press any key to exit"), std::string::npos);
+  std::vector<WaveLine> lines = wave_lines(r.log);
+  ASSERT_EQ(lines.size(), 1u);  // the game began after the No
+  EXPECT_EQ(lines[0].wave, 1);
+}
+
 TEST_F(GameScenario, AStopInTheMiddleOfAGameSavesTheSettings) {
   Outcome r = run(std::string(TITLE_READY) + "key b\nkey enter\nwait 30\nmouse down left\nwait 100\n",
               {{"FIZZPOP_MAXTICKS", "250"}});
@@ -245,8 +257,11 @@ TEST_F(GameScenario, AStopInTheMiddleOfAGameSavesTheSettings) {
   EXPECT_EQ(r.out.find("Press any key"), std::string::npos);
   EXPECT_EQ(file("fizzpop.cfg")[80], 1);
   // The log was closed whole: the frames up to the stop are in it.
-  ASSERT_FALSE(r.log.empty());
-  EXPECT_EQ(r.log.back().rfind("Starting new wave", 0), 0u) << r.log.back();
+  EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [](const std::string& l) {
+    return l.rfind("Starting new wave", 0) == 0;
+  }));
+  std::string raw = file("debug.out");
+  EXPECT_EQ(raw.substr(raw.size() - 2), "\r\n");
 }
 
 TEST_F(GameScenario, WithoutTheLogoItSaysWhyAndEndsWithStatusOne) {

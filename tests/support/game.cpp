@@ -106,8 +106,9 @@ std::vector<std::pair<int, int>> GameTest::markers_of(int num) {
 
 void GameTest::use_game_data() {
   namespace fs = std::filesystem;
-  for (const char* f : {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso"})
-    fs::copy_file(DATA + "/" + f, dir() + "/" + f, fs::copy_options::overwrite_existing);
+  for (const auto& f : fs::directory_iterator(DATA))
+    fs::copy_file(f.path(), dir() + "/" + f.path().filename().string(),
+                  fs::copy_options::overwrite_existing);
 }
 
 void GameTest::ready_wave(int16_t wave) {

@@ -37,7 +37,8 @@ class GameTest : public ModuleTest {
   // The positions of every marker of shape num in the back buffer.
   static std::vector<std::pair<int, int>> markers_of(int num);
 
-  // Copies the pictures and the art list into the test's folder.
+  // Copies the game's data (pictures, art list, sound effects) into the
+  // test's folder.
   void use_game_data();
 
   // A play object in use at (x, y), moving by (dx, dy) a frame.
