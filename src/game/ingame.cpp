@@ -1,10 +1,11 @@
-// ingame.cpp -- keys during play: Esc asks to leave, F10 ends the game,
-// A, B and C set the mouse sensitivity.
+// ingame.cpp -- keys during play: Esc asks to leave, F5 opens the audio
+// menu, F10 ends the game, A, B and C set the mouse sensitivity.
 #include "game/ingame.h"
 
 #include "game/config.h"
 #include "game/play.h"
 #include "input/keyboard.h"
+#include "sound/audiomenu.h"
 #include "text/popup.h"
 
 namespace {
@@ -31,6 +32,7 @@ void ingame_keys() {
   // The popup takes the handler out and puts it back, which clears Esc.
   if (key_table[SC_ESC]) confirm_exit();
 
+  if (take_press(SC_F5)) snd_settings();
   if (take_press(SC_F10)) play.gameover = 1;
 
   if (!down(SC_ALT) && !down(SC_CTRL)) {

@@ -17,6 +17,7 @@
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "platform/dos.h"
+#include "sound/audiomenu.h"
 #include "sound/sfx.h"
 #include "text/console.h"
 #include "text/popup.h"
@@ -131,6 +132,12 @@ void action_mode() {
 
 void set_sensitivity(int16_t sens) { cfg_record.mouse_sens = sens; }
 
+void audio_menu() {
+  pointer_hide();
+  snd_settings();
+  pointer_show();
+}
+
 void ask_exit() {
   pointer_hide();
   confirm_exit();  // a Yes does not come back
@@ -161,8 +168,9 @@ void take_key(int16_t k) {
     case 'B': case 'b': set_sensitivity(1); break;
     case 'C': case 'c': set_sensitivity(2); break;
     case KEY_ESC: case 'Q': case 'q': ask_exit(); break;
+    case KEY_F5: audio_menu(); break;
     // Still to come: H and F2 (hall of fame), E and F1 (help), J and
-    // Ctrl+Enter (joystick), F5 (audio menu).
+    // Ctrl+Enter (joystick).
     default: break;
   }
 }
