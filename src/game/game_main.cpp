@@ -20,6 +20,7 @@
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
+#include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -174,6 +175,16 @@ void game_over() {
   vga_target_screen();
 }
 
+void hall_of_fame() {
+  // A cheated game is counted with nothing; the table shows it as played.
+  hiscs_last_score = play.cheated ? 0 : play.score;
+  hiscs_last_wave = play.cheated ? 0 : uint16_t(play.wave);
+  hiscs_screen('2');
+  hiscs_last_score = play.score;
+  hiscs_last_wave = uint16_t(play.wave);
+  hiscs_screen('(');
+}
+
 void game_loop() {
   for (;;) {
     title_screen();
@@ -183,9 +194,7 @@ void game_loop() {
       play_frame();
     } while (play.gameover == 0);
     game_over();
-    // The hall of fame records the game and shows its table here once its
-    // screens exist: score and wave (both 0 after a cheated game), then the
-    // table with the real score.
+    hall_of_fame();
   }
 }
 

@@ -17,6 +17,8 @@ void play_frame();
 // The end of a game: the game-over screen when it was lost or ended, then
 // a black screen.
 void game_over();
+// The hall of fame records the game and shows its table.
+void hall_of_fame();
 
 // Back to the state at program start.
 void game_reset();

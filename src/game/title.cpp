@@ -13,6 +13,7 @@
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
+#include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -138,6 +139,15 @@ void audio_menu() {
   pointer_show();
 }
 
+void hall_of_fame_table() {
+  int16_t x = mou_x, y = mou_y;
+  pointer_hide();
+  hiscs_screen('(');
+  mou_setpos(x, y);
+  pointer_show();
+  pointer_update();
+}
+
 void ask_exit() {
   pointer_hide();
   confirm_exit();  // a Yes does not come back
@@ -152,7 +162,8 @@ void click_buttons() {
     switch (i) {
       case BTN_PLAY: action_play(); break;
       case BTN_MODE: action_mode(); break;
-      // The hall of fame and the help text open here once they exist.
+      case BTN_HALL: hall_of_fame_table(); break;
+      // The help text opens here once its viewer exists.
       case BTN_EXIT: action_exit();
       default: break;
     }
@@ -168,9 +179,9 @@ void take_key(int16_t k) {
     case 'B': case 'b': set_sensitivity(1); break;
     case 'C': case 'c': set_sensitivity(2); break;
     case KEY_ESC: case 'Q': case 'q': ask_exit(); break;
+    case 'H': case 'h': case KEY_F2: hall_of_fame_table(); break;
     case KEY_F5: audio_menu(); break;
-    // Still to come: H and F2 (hall of fame), E and F1 (help), J and
-    // Ctrl+Enter (joystick).
+    // Still to come: E and F1 (help), J and Ctrl+Enter (joystick).
     default: break;
   }
 }

@@ -160,7 +160,11 @@ class GameScenario : public MachineTest {
 }  // namespace
 
 TEST_F(GameScenario, AClassicGameWithTheMouseStillIsLostAfterThreeMisses) {
-  Outcome r = run(std::string(TITLE_READY) + "key enter\nwait 30\nmouse down left\nwait 6000\n");
+  // Now and then a key that play ignores takes the player past the hall of
+  // fame's table once the game is over.
+  std::string script = std::string(TITLE_READY) + "key enter\nwait 30\nmouse down left\n";
+  for (int i = 0; i < 30; i++) script += "wait 200\nkey x\n";
+  Outcome r = run(script);
   ASSERT_EQ(r.status, 0) << r.out;
 
   std::vector<WaveLine> lines = wave_lines(r.log);
@@ -217,6 +221,8 @@ TEST_F(GameScenario, TheTitleScreensButtonsAndKeysAct) {
                              "key g\nwait 50\n"
                              // the play button's right edge, then F10 ends the game
                              "mouse to 236 100\nwait 2\nclick left\nwait 40\nkey f10\nwait 90\n"
+                             // past the hall of fame's table
+                             "shot table\nkey x\nwait 40\n"
                              // the exit button, and a key on the goodbye screen
                              "mouse to 476 186\nwait 2\nclick left\nwait 20\nshot goodbye\n"
                              "key space\nwait 5\n";

@@ -26,6 +26,7 @@
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "halloffame/hiscs_file.h"
+#include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -89,6 +90,7 @@ class ModuleTest : public MachineTest {
     snd_state_reset();
     cfg_state_reset();
     hiscs_state_reset();
+    hiscs_screen_reset();
     vgaprn_reset();
     play_reset();
     bomber_reset();
