@@ -8,6 +8,9 @@
 
 #include "diag/abort.h"
 #include "game/config.h"
+#include "game/mode.h"
+#include "halloffame/hiscs_file.h"
+#include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
 #include "input/tick.h"
 #include "graphics/screen.h"
@@ -117,6 +120,29 @@ TEST_F(GameMainTest, GameOverShowsItsScreenFor36Ticks) {
   start = ticks();
   game_over();
   EXPECT_LE(ticks() - start, 1u);
+}
+
+TEST_F(GameMainTest, ACheatedGameIsRecordedAsNothingButShownAsPlayed) {
+  for (int16_t cheated : {0, 1}) {
+    SCOPED_TRACE(cheated);
+    // A score of 5000 makes the Classic table: the player is asked a name.
+    boot_script(std::string("wait 40\n") + (cheated ? "" : "type \"Ann\\n\"\nwait 40\n") +
+                "key x\nwait 40\n");
+    std::remove("fpc.dat");
+    mode_select(0);
+    play.score = 5000;
+    play.wave = 7;
+    play.cheated = cheated;
+    hall_of_fame();
+    EXPECT_EQ(hiscs_last_score, 5000);  // the table was shown with the real game
+    EXPECT_EQ(hiscs_last_wave, 7);
+
+    hiscs_read();
+    EXPECT_EQ(hiscs_games, 1u);
+    bool listed = false;
+    for (int16_t i = 0; i < HISCS_SLOTS; i++) listed |= hiscs[i].score == 5000 && hiscs[i].wave == 7;
+    EXPECT_EQ(listed, !cheated);
+  }
 }
 
 TEST_F(GameMainTest, AClosedWindowEndsAGameAsAnExitDoesWithoutTheWait) {
