@@ -18,10 +18,12 @@
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
 #include "support/machine.h"
+#include "text/filevue.h"
 #include "text/popup.h"
 
 class ModuleTest : public MachineTest {
@@ -63,5 +65,7 @@ class ModuleTest : public MachineTest {
     rixfile_reset();
     cursor_reset();
     popup_reset();
+    joy_reset();
+    filevue_reset();
   }
 };
