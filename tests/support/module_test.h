@@ -1,10 +1,10 @@
-// module_test.h -- a fresh machine and the input, diagnostic and graphics
-// modules as they are at program start.
+// module_test.h -- a fresh machine and the input, diagnostic, graphics,
+// resource and sound modules as they are at program start.
 //
 // The machine resets its devices at every boot, but module state lives in
 // the game's own files; this fixture puts the keyboard, tick, mouse, abort,
-// debug-log, graphics and dialog modules back to their start as well, after SetUp
-// and after every boot() a test makes.
+// debug-log, graphics, dialog, EMS, database and sound modules back to their
+// start as well, after SetUp and after every boot() a test makes.
 #pragma once
 
 #include <fstream>
@@ -22,6 +22,13 @@
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
+#include "resources/brk.h"
+#include "resources/db.h"
+#include "resources/emm.h"
+#include "sound/blaster.h"
+#include "sound/mixer.h"
+#include "sound/settings.h"
+#include "sound/sfx.h"
 #include "support/machine.h"
 #include "text/filevue.h"
 #include "text/popup.h"
@@ -67,5 +74,13 @@ class ModuleTest : public MachineTest {
     popup_reset();
     joy_reset();
     filevue_reset();
+    // So do the sound card's buffers and the EMS pages of a database.
+    emm_state_reset();
+    brk_state_reset();
+    db_state_reset();
+    sb_state_reset();
+    mix_state_reset();
+    sfx_state_reset();
+    snd_state_reset();
   }
 };

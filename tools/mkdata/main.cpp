@@ -2,9 +2,9 @@
 //
 //   mkdata ASSETS OUT
 //
-// Reads ASSETS (PNG pictures and sprite sheets, the art manifest, ...) and
-// writes the game's own formats into OUT.  Exit status 0 on success, 1 with
-// a message naming the broken source.
+// Reads ASSETS (PNG pictures and sprite sheets, WAV sounds, and the
+// manifests that number them) and writes the game's own formats into OUT.
+// Exit status 0 on success, 1 with a message naming the broken source.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   bool (*const builders[])(const std::string&, const std::string&) = {
       build_pictures,
       build_artlist,
+      build_sounds,
   };
   for (auto build : builders)
     if (!build(assets, out)) return 1;

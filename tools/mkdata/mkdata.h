@@ -25,6 +25,8 @@ bool png_read_indexed(const std::string& path, IndexedImage* image);
 bool build_pictures(const std::string& assets, const std::string& out);
 // The art list: art/fp.manifest and its sprite sheets -> fp.gsk, fp.gso.
 bool build_artlist(const std::string& assets, const std::string& out);
+// The sound effects: sound/fpsfx.manifest and its WAV files -> fpsfx.dbk, fpsfx.dbo.
+bool build_sounds(const std::string& assets, const std::string& out);
 
 // Helpers shared by the builders.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
