@@ -27,6 +27,7 @@
 #include "graphics/screen.h"
 #include "halloffame/hiscs_file.h"
 #include "halloffame/hiscs_screen.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -39,6 +40,7 @@
 #include "sound/sfx.h"
 #include "support/machine.h"
 #include "text/console.h"
+#include "text/filevue.h"
 #include "text/popup.h"
 
 class ModuleTest : public MachineTest {
@@ -80,6 +82,8 @@ class ModuleTest : public MachineTest {
     rixfile_reset();
     cursor_reset();
     popup_reset();
+    joy_reset();
+    filevue_reset();
     // So do the sound card's buffers and the EMS pages of a database.
     emm_state_reset();
     brk_state_reset();
