@@ -1,5 +1,6 @@
 // buckets.cpp -- the buckets follow the mouse along the bottom of the play
-// field at one of three sensitivities; the left button starts each wave.
+// field at one of three sensitivities, or the joystick when it is switched
+// on; the left button or a joystick button starts each wave.
 #include "game/buckets.h"
 
 #include "diag/debug.h"
@@ -8,6 +9,7 @@
 #include "game/play.h"
 #include "game/waves.h"
 #include "graphics/display.h"
+#include "input/joystick.h"
 #include "input/mouse.h"
 #include "platform/dos.h"
 
@@ -61,14 +63,17 @@ void move_buckets() {
 
   const int16_t held_x = mou_x;
   mou_relpoll();
-  // The joystick's position is noted and read here once it is in.
+  const int16_t held_joy_x = joy_x;
+  if (joy_enabled) joy_read();
 
   if (play.phase == PHASE_MISS) {
     int over = miss_step();
-    mou_x = held_x;  // nothing moves during a miss; the motion is lost
+    // Nothing moves during a miss; the motion is lost.
+    mou_x = held_x;
+    joy_x = held_joy_x;
     if (over) failedwave();
   }
-  if (play.phase == PHASE_READY && (mou_buttons & 1)) {
+  if (play.phase == PHASE_READY && ((joy_enabled && joy_button()) || (mou_buttons & 1))) {
     play.phase = PHASE_RUNNING;
     gbl_criminal->timer = START_TIMER;
     dbg_printf("Starting new wave, freemem = %lu\n", static_cast<unsigned long>(farcoreleft()));
@@ -78,7 +83,7 @@ void move_buckets() {
   for (int16_t i = 0; i < YOU_COUNT; i++) {
     PlayObject& b = gbl_you[i];
     if (!b.active) continue;
-    int16_t bx = sar(int16_t(mou_x * 2), sens);
+    int16_t bx = joy_enabled ? int16_t(joy_x * 3) : sar(int16_t(mou_x * 2), sens);
     const int16_t k = mode_extended ? i : int16_t(YOU_COUNT - 1 - i);
     const int16_t by = int16_t(BOTTOM_Y - STACK_STEP * k);
     if (bx < BUCKET_LEFT) bx = BUCKET_LEFT;

@@ -1,4 +1,5 @@
-// buckets.h -- the player's stack of buckets, moved by the mouse.
+// buckets.h -- the player's stack of buckets, moved by the mouse or the
+// joystick.
 //
 // move_buckets is the last object pass of a play frame: it reads the
 // mouse, keeps the buckets still during a miss (and runs the miss step),

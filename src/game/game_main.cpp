@@ -21,6 +21,7 @@
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "halloffame/hiscs_screen.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -134,7 +135,7 @@ void game_initonce() {
   mode_select(mode_extended);
   mode_toggle();
   mode_toggle();
-  // The joystick starts here once it is in.
+  joy_init();
   art_initonce();
   play_alloc();
 

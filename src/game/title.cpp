@@ -14,6 +14,7 @@
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "halloffame/hiscs_screen.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -148,6 +149,18 @@ void hall_of_fame_table() {
   pointer_update();
 }
 
+void joystick_switch() {
+  pointer_hide();
+  joy_switch();
+  pointer_show();
+}
+
+void joystick_calibrate() {
+  pointer_hide();
+  joy_quickcal_screen();
+  pointer_show();
+}
+
 void ask_exit() {
   pointer_hide();
   confirm_exit();  // a Yes does not come back
@@ -181,7 +194,9 @@ void take_key(int16_t k) {
     case KEY_ESC: case 'Q': case 'q': ask_exit(); break;
     case 'H': case 'h': case KEY_F2: hall_of_fame_table(); break;
     case KEY_F5: audio_menu(); break;
-    // Still to come: E and F1 (help), J and Ctrl+Enter (joystick).
+    case 'J': case 'j': joystick_switch(); break;
+    case KEY_CTRL_ENTER: joystick_calibrate(); break;
+    // Still to come: E and F1 (the help text).
     default: break;
   }
 }
@@ -208,7 +223,10 @@ void title_loop() {
     idle_tick();
     ts.pass_last = ts.pass_now;
     tick_wait();
-    // The joystick's buttons start a game here once it is in.
+    if (joy_enabled) {
+      joy_read();
+      if (joy_button()) ts.play = true;
+    }
     pointer_update();
     ts.pass_now = {int16_t(mou_x / 2), mou_y};
     // A click is the press of the left button, not its holding.

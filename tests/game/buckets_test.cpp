@@ -2,7 +2,10 @@
 // the button that starts a wave, the splash.
 #include "game/buckets.h"
 
+#include <algorithm>
+
 #include "game/config.h"
+#include "input/joystick.h"
 #include "input/mouse.h"
 #include "support/game.h"
 
@@ -97,4 +100,35 @@ TEST_F(BucketsTest, ACatchSplashesForEightFrames) {
   // Odd and even buckets animate in opposite directions.
   EXPECT_EQ(gbl_you[0].shape, 200 + (11 & 7));
   EXPECT_EQ(gbl_you[1].shape, 200 + (-11 & 7));
+}
+
+TEST_F(BucketsTest, TheJoystickTakesOverWhenSwitchedOn) {
+  joy_init();
+  joy_enabled = 1;
+  std::vector<int> xs;
+  for (double at : {-1.0, 0.0, 1.0}) {
+    stick(at, 0.0);
+    move_buckets();
+    xs.push_back(gbl_you[0].x);
+    EXPECT_EQ(gbl_you[0].x, std::clamp(joy_x * 3, 24, 296)) << at;
+  }
+  EXPECT_EQ(xs.front(), 24);
+  EXPECT_EQ(xs.back(), 296);
+  EXPECT_GT(xs[1], 100);
+  EXPECT_LT(xs[1], 200);
+
+  // The mouse no longer moves them; a stick button starts the wave.
+  mouse_move(40, 0);
+  move_buckets();
+  EXPECT_EQ(gbl_you[0].x, 296);
+  EXPECT_EQ(play.phase, PHASE_READY);
+  stick_button(1, true);
+  move_buckets();
+  EXPECT_EQ(play.phase, PHASE_RUNNING);
+
+  // Nor does the stick during a miss.
+  play.phase = PHASE_MISS;
+  stick(-1.0, 0.0);
+  move_buckets();
+  EXPECT_EQ(gbl_you[0].x, 296);
 }
