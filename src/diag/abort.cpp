@@ -87,11 +87,63 @@ void frame_row(int row, char edge, char fill) {
   putch(edge);
 }
 
+// The goodbye screen's frame and thanks.
+void goodbye_frame() {
+  textattr(7);
+  clrscr();
+  frame_row(1, '+', '-');
+  for (int row = 2; row <= 23; row++) {
+    gotoxy(1, row);
+    putch('|');
+    gotoxy(80, row);
+    putch('|');
+  }
+  frame_row(24, '+', '-');
+
+  gotoxy(3, 2);
+  textattr(12);
+  cputs("Thank you for playing ");
+  textattr(139);  // blinking light cyan
+  cputs("Fizzpop!");
+  textattr(12);
+  cputs("!");
+}
+
+// Steps every exit takes first: the text mode with the player's cursor and
+// colour, the keyboard back to the BIOS, the speaker off.
+void leave_graphics() {
+  text_mode_back();
+
+  int16_t value;
+  if (env_number("VTXCURSOR", &value)) {
+    Regs r;
+    r.h.ah = 0x01;  // cursor shape: CH first line, CL last line
+    r.x.cx = uint16_t(value);
+    int86(0x10, r);
+  }
+  if (env_number("VTXCOLOR", &value)) {
+    textattr(uint8_t(value));
+    clrscr();
+  }
+
+  keyb_remove();  // the waits that follow read the BIOS keyboard
+  nosound();
+}
+
+// An exit under way, so that a close request in the middle of it ends the
+// program with that exit's status.
+struct AbState {
+  bool exiting;
+  int status;
+};
+AbState ab = {};
+
 }  // namespace
 
 void ab_reset() {
   clue_text = nullptr;
   clue_num = 0;
+  ab = {};
 }
 
 void ab_clue(const char* text) {
@@ -112,24 +164,7 @@ void ab_clue(const char* text) {
 void ab_clue_num(int16_t n) { clue_num = uint32_t(int32_t(n)); }
 
 void exit_screen() {
-  textattr(7);
-  clrscr();
-  frame_row(1, '+', '-');
-  for (int row = 2; row <= 23; row++) {
-    gotoxy(1, row);
-    putch('|');
-    gotoxy(80, row);
-    putch('|');
-  }
-  frame_row(24, '+', '-');
-
-  gotoxy(3, 2);
-  textattr(12);
-  cputs("Thank you for playing ");
-  textattr(139);  // blinking light cyan
-  cputs("Fizzpop!");
-  textattr(12);
-  cputs("!");
+  goodbye_frame();
   gotoxy(1, 25);
   textattr(15);
   cputs("Press any key to exit");
@@ -164,24 +199,14 @@ void exit_screen() {
 }
 
 void ab_exit(int16_t code) {
-  text_mode_back();
-
-  int16_t value;
-  if (env_number("VTXCURSOR", &value)) {
-    Regs r;
-    r.h.ah = 0x01;  // cursor shape: CH first line, CL last line
-    r.x.cx = uint16_t(value);
-    int86(0x10, r);
-  }
-  if (env_number("VTXCOLOR", &value)) {
-    textattr(uint8_t(value));
-    clrscr();
-  }
-
-  keyb_remove();  // the waits below read the BIOS keyboard
-  nosound();
-
   bool normal = code == AB_NONE || code == AB_QUIT;
+  // DOS keeps the low byte of the status.  A fatal code whose low byte is 0
+  // would read as success to whoever started us, so it ends with 255.
+  int status = normal ? 0 : (code & 0xFF);
+  if (!normal && status == 0) status = 255;
+  ab = {true, status};
+
+  leave_graphics();
   if (normal) {
     exit_screen();
   } else if (const char* text = ab_message(code)) {
@@ -197,11 +222,6 @@ void ab_exit(int16_t code) {
   if (clue_text != nullptr) print_clue(clue_text);
   if (clue_num != 0) dos_printf("\nclue:%lu", static_cast<unsigned long>(clue_num));
 
-  // DOS keeps the low byte of the status.  A fatal code whose low byte is 0
-  // would read as success to whoever started us, so it ends with 255.
-  int status = normal ? 0 : (code & 0xFF);
-  if (!normal && status == 0) status = 255;
-
   if (normal) {
     if (const char* dir = dos_getenv("AB_CHDIR")) dos_chdir(dir);
     // The named program is started directly, with no arguments and never
@@ -210,4 +230,18 @@ void ab_exit(int16_t code) {
     if (const char* next = dos_getenv("AB_CHAIN")) dos_exec(next);
   }
   dos_exit(status);
+}
+
+void ab_close() {
+  // Asked to stop while an exit is already on its way (a goodbye screen or
+  // a fatal message waiting for a key): that exit ends now, as it would.
+  if (ab.exiting) dos_exit(ab.status);
+  ab = {true, 0};
+
+  leave_graphics();
+  // The goodbye screen without its prompt: nobody is there to press a key.
+  // No other program is started either; the player asked us to stop.
+  goodbye_frame();
+  gotoxy(1, 24);
+  dos_exit(0);
 }

@@ -43,5 +43,11 @@ void ab_clue_num(int16_t n);
 // The goodbye screen of a normal exit; waits for the player.
 void exit_screen();
 
+// The program was asked to stop (its window closed, a signal, the end of a
+// test script): ends as a confirmed exit does, without waiting on the
+// goodbye screen.  Every exit hook runs and the status is 0; a request
+// that comes while an exit is already under way finishes that exit.
+[[noreturn]] void ab_close();
+
 // No clue text, no clue number.
 void ab_reset();

@@ -21,6 +21,7 @@ struct Mouse {
   int rest_x = 0, rest_y = 0;        // mickeys not yet worth a unit
   int ratio_x = 8, ratio_y = 16;     // mickeys per 8 units
   uint16_t buttons = 0;
+  uint16_t pressed = 0;              // went down since the last read of the buttons
   int visible = -1;                  // shown when 0
   uint16_t speed_x = 50, speed_y = 50, double_speed = 50;
   // Last function 3 answer, to notice a program that waits on the mouse.
@@ -58,7 +59,10 @@ void int33(Regs& r) {
       mouse.visible--;
       break;
     case 0x03:  // position and buttons
-      r.x.bx = mouse.buttons;
+      // A press released before this read still counts as down once: a
+      // click shorter than the program's polling is not lost.
+      r.x.bx = mouse.buttons | mouse.pressed;
+      mouse.pressed = 0;
       r.x.cx = uint16_t(mouse.x);
       r.x.dx = uint16_t(mouse.y);
       if (r.x.bx == mouse.last_bx && r.x.cx == mouse.last_cx && r.x.dx == mouse.last_dx)
@@ -159,4 +163,5 @@ bool machine_mouse_relative() {
 void machine_mouse_button(int button, bool down) {
   uint16_t bit = uint16_t(1 << (button & 1));
   mouse.buttons = uint16_t(down ? (mouse.buttons | bit) : (mouse.buttons & ~bit));
+  if (down) mouse.pressed |= bit;
 }

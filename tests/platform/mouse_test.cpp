@@ -67,6 +67,13 @@ TEST_F(MouseTest, ButtonsAreBitsZeroAndOne) {
   EXPECT_EQ(call(3).x.bx, 0);
 }
 
+TEST_F(MouseTest, AClickBetweenTwoReadsIsSeenByTheNextRead) {
+  mouse_button(0, true);
+  mouse_button(0, false);
+  EXPECT_EQ(call(3).x.bx, 1);
+  EXPECT_EQ(call(3).x.bx, 0);
+}
+
 TEST_F(MouseTest, UnchangedReadsLetTimePass) {
   uint64_t t0 = ticks();
   for (int i = 0; i < 8 * 5; i++) call(3);

@@ -1,4 +1,5 @@
-// The program itself, run headless with an input script.
+// A program on the machine, run headless with an input script: the
+// machine's self-test, built as a program of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <png.h>
@@ -14,9 +15,9 @@
 
 #include "support/machine.h"
 
-#ifdef FIZZPOP_EXE
-
 namespace {
+
+const std::string kSelfTest = std::string(FIZZPOP_BINARY_DIR) + "/tests/selftest_driver";
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,8 +39,8 @@ int run_program(const std::map<std::string, std::string>& vars, const std::strin
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
-    char* argv[] = {const_cast<char*>(FIZZPOP_EXE), nullptr};
-    execve(FIZZPOP_EXE, argv, envp.data());
+    char* argv[] = {const_cast<char*>(kSelfTest.c_str()), nullptr};
+    execve(kSelfTest.c_str(), argv, envp.data());
     _exit(127);
   }
   int status = 0;
@@ -147,5 +148,3 @@ TEST_F(ScenarioTest, FaultyScriptStopsBeforeTheProgram) {
   EXPECT_FALSE(std::ifstream(dir() + "/early.png").good());
   EXPECT_EQ(slurp(dir() + "/out"), "");
 }
-
-#endif

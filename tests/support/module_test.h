@@ -1,10 +1,11 @@
-// module_test.h -- a fresh machine and the input, diagnostic, graphics,
-// resource and sound modules as they are at program start.
+// module_test.h -- a fresh machine and the game's modules as they are at
+// program start.
 //
 // The machine resets its devices at every boot, but module state lives in
-// the game's own files; this fixture puts the keyboard, tick, mouse, abort,
-// debug-log, graphics, dialog, EMS, database and sound modules back to their
-// start as well, after SetUp and after every boot() a test makes.
+// the game's own files; this fixture puts every module back to its start as
+// well (input, diagnostics, graphics, dialogs, settings, hall of fame,
+// resources, sound and the game), after SetUp and after every boot() a test
+// makes.
 #pragma once
 
 #include <fstream>
@@ -13,11 +14,20 @@
 
 #include "diag/abort.h"
 #include "diag/debug.h"
+#include "game/bomber.h"
+#include "game/buckets.h"
+#include "game/config.h"
+#include "game/game_main.h"
+#include "game/play.h"
+#include "game/title.h"
 #include "graphics/artlist.h"
 #include "graphics/cursor.h"
 #include "graphics/display.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
+#include "halloffame/hiscs_file.h"
+#include "halloffame/hiscs_screen.h"
+#include "input/joystick.h"
 #include "input/keyboard.h"
 #include "input/mouse.h"
 #include "input/tick.h"
@@ -29,6 +39,8 @@
 #include "sound/settings.h"
 #include "sound/sfx.h"
 #include "support/machine.h"
+#include "text/console.h"
+#include "text/filevue.h"
 #include "text/popup.h"
 
 class ModuleTest : public MachineTest {
@@ -70,6 +82,8 @@ class ModuleTest : public MachineTest {
     rixfile_reset();
     cursor_reset();
     popup_reset();
+    joy_reset();
+    filevue_reset();
     // So do the sound card's buffers and the EMS pages of a database.
     emm_state_reset();
     brk_state_reset();
@@ -78,5 +92,14 @@ class ModuleTest : public MachineTest {
     mix_state_reset();
     sfx_state_reset();
     snd_state_reset();
+    cfg_state_reset();
+    hiscs_state_reset();
+    hiscs_screen_reset();
+    vgaprn_reset();
+    play_reset();
+    bomber_reset();
+    buckets_reset();
+    title_reset();
+    game_reset();
   }
 };

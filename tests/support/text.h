@@ -34,6 +34,25 @@ class TextTest : public ModuleTest {
     return s;
   }
 
+  // The n characters of the selected built-in font drawn in colour ink
+  // from pixel (x, y), one cell apart; '?' where a cell shows no glyph.
+  std::string text_at(int x, int y, int n, uint8_t ink) const {
+    std::string s;
+    for (int i = 0; i < n; i++) {
+      char found = '?';
+      for (int code = vgaprn.first_code; code < vgaprn.first_code + vgaprn.glyph_count && found == '?'; code++) {
+        const char* art = vgaprn.artfont[10 + code - vgaprn.first_code];
+        bool same = true;
+        for (int r = 0; r < vgaprn.cell_h && same; r++)
+          for (int c = 0; c < vgaprn.cell_w && same; c++)
+            same = (art[r * vgaprn.cell_w + c] == ART_INK) == (px(x + i * vgaprn.cell_w + c, y + r) == ink);
+        if (same) found = char(code);
+      }
+      s += found;
+    }
+    return s;
+  }
+
   // A glyph of the selected built-in font as picture() shows it drawn in
   // colour ink on colour paper (both 0..15).
   static std::string glyph_picture(int code, uint8_t ink, uint8_t paper = 0) {

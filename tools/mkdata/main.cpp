@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       build_pictures,
       build_artlist,
       build_sounds,
+      build_helptext,
   };
   for (auto build : builders)
     if (!build(assets, out)) return 1;

@@ -28,6 +28,9 @@ bool build_artlist(const std::string& assets, const std::string& out);
 // The sound effects: sound/fpsfx.manifest and its WAV files -> fpsfx.dbk, fpsfx.dbo.
 bool build_sounds(const std::string& assets, const std::string& out);
 
+// The help text: readme.txt, with CR LF line ends.
+bool build_helptext(const std::string& assets, const std::string& out);
+
 // Helpers shared by the builders.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 bool file_exists(const std::string& path);

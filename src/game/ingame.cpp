@@ -1,0 +1,43 @@
+// ingame.cpp -- keys during play: Esc asks to leave, F5 opens the audio
+// menu, F10 ends the game, A, B and C set the mouse sensitivity.
+#include "game/ingame.h"
+
+#include "game/config.h"
+#include "game/play.h"
+#include "input/keyboard.h"
+#include "sound/audiomenu.h"
+#include "text/popup.h"
+
+namespace {
+
+// A key counts as pressed when it is down or went down since its byte was
+// cleared; taking the press clears the byte.
+bool take_press(uint8_t scan) {
+  if (key_table[scan] == 0) return false;
+  key_table[scan] = 0;
+  return true;
+}
+
+bool down(uint8_t scan) { return key_table[scan] & 1; }
+
+}  // namespace
+
+void ingame_keys() {
+  // A key that reached the BIOS queue (Scroll Lock gave the keyboard back)
+  // is taken, and the play handler goes back in.
+  if (key_waiting()) {
+    if (key_get() == KEY_ESC) confirm_exit();
+    keyb_install();
+  }
+  // The popup takes the handler out and puts it back, which clears Esc.
+  if (key_table[SC_ESC]) confirm_exit();
+
+  if (take_press(SC_F5)) snd_settings();
+  if (take_press(SC_F10)) play.gameover = 1;
+
+  if (!down(SC_ALT) && !down(SC_CTRL)) {
+    if (take_press(SC_A)) cfg_record.mouse_sens = 0;
+    if (take_press(SC_B)) cfg_record.mouse_sens = 1;
+    if (take_press(SC_C)) cfg_record.mouse_sens = 2;
+  }
+}

@@ -1,0 +1,6 @@
+// selftest_driver -- the machine's self-test as a program of its own, for
+// the scenario test of the hosts (the game program runs the game).
+#include "platform/machine.h"
+#include "platform/selftest.h"
+
+int main(int argc, char** argv) { return machine_main(argc, argv, nullptr, machine_selftest); }
