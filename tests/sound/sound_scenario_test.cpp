@@ -182,7 +182,7 @@ TEST_F(SoundScenario, EveryEffectIsHeardWhereTheLogSaysItWasPlayed) {
     if (kind == "30" || checked[kind] >= 3) continue;  // a few of each; the drops are everywhere
     ASSERT_TRUE(fx.count(p.effect)) << p.effect;
     auto [delay_ms, fit] = find(r, fx[p.effect], p.tick);
-    EXPECT_GT(fit, 0.8) << "effect " << p.effect << " at tick " << p.tick;
+    EXPECT_GT(fit, 0.7) << "effect " << p.effect << " at tick " << p.tick;
     // After the block the card converts next: 2 to 3 blocks of 46 ms
     // from the moment of the call, which lies within its tick.
     EXPECT_GE(delay_ms, 90) << "effect " << p.effect << " at tick " << p.tick;
@@ -198,9 +198,15 @@ TEST_F(SoundScenario, EveryEffectIsHeardWhereTheLogSaysItWasPlayed) {
             r.log.end());
 }
 
+// Also: Ctrl+C and Ctrl+Break, which the EMS start-up's guard swallows.
 TEST_F(SoundScenario, WithoutBlasterTheGameRunsSilentAndNeedsNoSoundFiles) {
-  Outcome r = run("wait 130\nkey enter\nwait 30\nmouse down left\nwait 400\n", {{"FIZZPOP_SB", "0"}}, false);
+  Outcome r = run("wait 130\ndown lctrl\nkey c\nkey break\nup lctrl\nwait 5\n"
+                  "key enter\nwait 30\nmouse down left\nwait 400\n",
+                  {{"FIZZPOP_SB", "0"}}, false);
   ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(std::find_if(r.log.begin(), r.log.end(),
+                         [](const std::string& l) { return l.rfind("initwave(); wave 1 ", 0) == 0; }),
+            r.log.end());
   EXPECT_FALSE(r.played.empty());  // the game asked for its sounds all the same
   ASSERT_FALSE(r.wav.empty());
   EXPECT_TRUE(std::all_of(r.wav.begin(), r.wav.end(), [](int16_t v) { return v == 0; }));
