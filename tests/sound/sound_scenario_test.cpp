@@ -66,13 +66,15 @@ std::map<int, std::vector<int>> effects() {
 
 class SoundScenario : public SoundTest {
  protected:
-  Outcome run(const std::string& script, std::map<std::string, std::string> vars = {}, bool sound_files = true) {
+  Outcome run(const std::string& script, std::map<std::string, std::string> vars = {},
+              bool sound_files = true) {
     const std::string folder = dir() + "/game";
     fs::create_directories(folder);
     std::vector<std::string> files = {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso"};
     if (sound_files) files.insert(files.end(), {"fpsfx.dbk", "fpsfx.dbo"});
     for (const std::string& f : files)
-      fs::copy_file(std::string(FIZZPOP_DATA_DIR) + "/" + f, folder + "/" + f, fs::copy_options::overwrite_existing);
+      fs::copy_file(std::string(FIZZPOP_DATA_DIR) + "/" + f, folder + "/" + f,
+                    fs::copy_options::overwrite_existing);
     std::ofstream(dir() + "/input.script") << script;
     vars["FIZZPOP_SCRIPT"] = dir() + "/input.script";
     vars["FIZZPOP_WAV"] = dir() + "/heard.wav";
@@ -141,12 +143,14 @@ class SoundScenario : public SoundTest {
 
   // The best place for the effect played at tick t, searched from the
   // tick's start to 250 ms after its end: the delay in ms and the match.
-  static std::pair<double, double> find(const Outcome& r, const std::vector<int>& effect, uint32_t t) {
+  static std::pair<double, double> find(const Outcome& r, const std::vector<int>& effect,
+                                        uint32_t t) {
     size_t from = size_t(sample_of_tick(t));
     size_t to = size_t(sample_of_tick(t + 1)) + AUDIO_RATE / 4;
     double best = -1;
     size_t best_at = from;
-    for (size_t at = from; at < to; at += 2) {  // every other sample, then the best one's neighbours
+    for (size_t at = from; at < to;
+         at += 2) {  // every other sample, then the best one's neighbours
       double c = match(r.wav, effect, at);
       if (c > best) best = c, best_at = at;
     }
@@ -162,7 +166,8 @@ std::string sweeping(int seconds) {
   std::string s = "mouse down left\n";
   for (int cycle = 0; cycle < seconds * 18 / 24; cycle++)
     for (int way : {12, -12})
-      for (int step = 0; step < 12; step++) s += "mouse move " + std::to_string(way) + " 0\nwait 1\n";
+      for (int step = 0; step < 12; step++)
+        s += "mouse move " + std::to_string(way) + " 0\nwait 1\n";
   return s;
 }
 
@@ -193,20 +198,23 @@ TEST_F(SoundScenario, EveryEffectIsHeardWhereTheLogSaysItWasPlayed) {
   EXPECT_GE(checked["20"], 3);  // catches
   EXPECT_GE(checked["10"], 1);  // a missed bomb
   EXPECT_GE(checked["taunt"], 1);
-  EXPECT_NE(std::find_if(r.log.begin(), r.log.end(),
-                         [](const std::string& l) { return l.rfind("initwave(); wave 5 ", 0) == 0; }),
-            r.log.end());
+  EXPECT_NE(
+      std::find_if(r.log.begin(), r.log.end(),
+                   [](const std::string& l) { return l.rfind("initwave(); wave 5 ", 0) == 0; }),
+      r.log.end());
 }
 
 // Also: Ctrl+C and Ctrl+Break, which the EMS start-up's guard swallows.
 TEST_F(SoundScenario, WithoutBlasterTheGameRunsSilentAndNeedsNoSoundFiles) {
-  Outcome r = run("wait 130\ndown lctrl\nkey c\nkey break\nup lctrl\nwait 5\n"
-                  "key enter\nwait 30\nmouse down left\nwait 400\n",
-                  {{"FIZZPOP_SB", "0"}}, false);
+  Outcome r =
+      run("wait 130\ndown lctrl\nkey c\nkey break\nup lctrl\nwait 5\n"
+          "key enter\nwait 30\nmouse down left\nwait 400\n",
+          {{"FIZZPOP_SB", "0"}}, false);
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(std::find_if(r.log.begin(), r.log.end(),
-                         [](const std::string& l) { return l.rfind("initwave(); wave 1 ", 0) == 0; }),
-            r.log.end());
+  EXPECT_NE(
+      std::find_if(r.log.begin(), r.log.end(),
+                   [](const std::string& l) { return l.rfind("initwave(); wave 1 ", 0) == 0; }),
+      r.log.end());
   EXPECT_FALSE(r.played.empty());  // the game asked for its sounds all the same
   ASSERT_FALSE(r.wav.empty());
   EXPECT_TRUE(std::all_of(r.wav.begin(), r.wav.end(), [](int16_t v) { return v == 0; }));
