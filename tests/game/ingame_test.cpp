@@ -193,7 +193,7 @@ TEST_F(InGameKeysTest, CheatMenuKeys) {
 
 TEST_F(InGameKeysTest, F1ShowsTheHelpTextAndComesBack) {
   std::ofstream(dir() + "/readme.txt", std::ios::binary) << "Fizzpop help\r\n\r\nsecond paragraph\r\n";
-  play_with("wait 3\nshot help\nkey esc");
+  play_with("wait 3\nshot help\nkey pgdn\nwait 10\nkey esc");
   tap("f1");
   settle();
   std::vector<uint8_t> before = screen();
