@@ -12,6 +12,7 @@
 #include "halloffame/hiscs_screen.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "input/mouse.h"
 #include "input/tick.h"
 #include "platform/dos.h"
 #include "sound/audiomenu.h"
@@ -83,6 +84,11 @@ bool cheat_choice() {
 }  // namespace
 
 void ingame_keys() {
+  // The buckets' position is the play's own count of the mouse's motion.
+  // A dialog reads the mouse absolutely and puts its pointer on a button,
+  // which must not carry the buckets along when play resumes.
+  const int16_t play_x = mou_x, play_y = mou_y;
+
   // A key that reached the BIOS queue (Scroll Lock gave the keyboard back)
   // is taken, and the play handler goes back in.
   if (key_waiting()) {
@@ -104,6 +110,8 @@ void ingame_keys() {
     if (take_press(SC_C)) cfg_record.mouse_sens = 2;
   }
   joystick_keys();
+  mou_x = play_x;
+  mou_y = play_y;
 }
 
 void cheat_menu() {
@@ -129,4 +137,4 @@ void readme_help() {
   filevue_status("Use cursor keys to scroll UP/DOWN, press ESC to exit (File: README.TXT)");
   filevue_find(nullptr);
   filevue_text("readme.txt");
-}
+
