@@ -137,4 +137,4 @@ void readme_help() {
   filevue_status("Use cursor keys to scroll UP/DOWN, press ESC to exit (File: README.TXT)");
   filevue_find(nullptr);
   filevue_text("readme.txt");
-
+}
