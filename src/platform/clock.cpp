@@ -25,7 +25,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr uint64_t CHECK_EVERY = 4096;        // seam calls between periodic checks
 constexpr uint64_t SAFETY_CALLS = 2000000;    // calls without time moving -> next tick
-constexpr int SPIN_POLLS = 8;                 // empty polls per tick before a wait
+// Empty polls per tick before a wait: more than a screen redrawn row by
+// row with a key check after each row makes, far fewer than a loop that
+// only polls.
+constexpr int SPIN_POLLS = 64;
 constexpr uint64_t REAL_POLL_CLOCKS = PIT_HZ / 500;  // host input every 2 ms at most
 constexpr uint64_t STALL_CLOCKS = PIT_HZ / 50;       // 20 ms: longest step of the real clock
 

@@ -377,11 +377,11 @@ TEST_F(HiscsScreenTest, QuartersScreenEveryFortiethGame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.games_before);
-    // A key in the screen's first second (it is up from about tick 20 and
-    // takes keys from about tick 38) is dropped; the second one closes it.
+    // A key in the screen's first second (it is up within a few ticks and
+    // takes keys from about tick 19) is dropped; the second one closes it.
     std::string script = "key a\nwait 40\nkey b";
     if (c.score) script += "\nwait 5\ntype \"Q\\n\"";
-    boot_with(script, {}, 28);
+    boot_with(script, {}, 10);
     hiscs_games = c.games_before;
     hiscs_save();
     Screen before = screen();

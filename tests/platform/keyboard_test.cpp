@@ -97,9 +97,13 @@ TEST_F(KeyboardTest, GetchWaitsForAKey) {
   EXPECT_EQ(ticks(), 40u);
 }
 
-TEST_F(KeyboardTest, EmptyPollsLetTimePassAtEightPerTick) {
+TEST_F(KeyboardTest, EmptyPollsLetTimePassAtSixtyFourPerTick) {
+  // A screen redrawn row by row with a key check after each row costs no
+  // time; a loop that does nothing but poll waits for the next tick.
   uint64_t t0 = ticks();
-  for (int i = 0; i < 8 * 18; i++) ASSERT_FALSE(kbhit());
+  for (int i = 0; i < 25; i++) ASSERT_FALSE(kbhit());
+  EXPECT_EQ(ticks(), t0);
+  for (int i = 25; i < 64 * 18; i++) ASSERT_FALSE(kbhit());
   EXPECT_EQ(ticks(), t0 + 18);
 }
 

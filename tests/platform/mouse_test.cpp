@@ -76,7 +76,7 @@ TEST_F(MouseTest, AClickBetweenTwoReadsIsSeenByTheNextRead) {
 
 TEST_F(MouseTest, UnchangedReadsLetTimePass) {
   uint64_t t0 = ticks();
-  for (int i = 0; i < 8 * 5; i++) call(3);
+  for (int i = 0; i < 64 * 5; i++) call(3);
   EXPECT_GE(ticks(), t0 + 4);
 }
 
