@@ -1,9 +1,12 @@
-// ingame.cpp -- keys during play: Esc asks to leave, F5 opens the audio
-// menu, F10 ends the game, A, B and C set the mouse sensitivity.
+// ingame.cpp -- keys during play: Esc asks to leave, F2 shows the hall of
+// fame, F5 opens the audio menu, F10 ends the game, A, B and C set the mouse
+// sensitivity.
 #include "game/ingame.h"
 
 #include "game/config.h"
 #include "game/play.h"
+#include "graphics/display.h"
+#include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
 #include "sound/audiomenu.h"
 #include "text/popup.h"
@@ -32,6 +35,14 @@ void ingame_keys() {
   // The popup takes the handler out and puts it back, which clears Esc.
   if (key_table[SC_ESC]) confirm_exit();
 
+  if (take_press(SC_F2)) {
+    keyb_remove();
+    hiscs_screen('(');
+    // The table gave the screen back; the play field is drawn whole again.
+    vdr_dirtyall();
+    vdr_flush(1);
+    keyb_install();
+  }
   if (take_press(SC_F5)) snd_settings();
   if (take_press(SC_F10)) play.gameover = 1;
 

@@ -1,7 +1,14 @@
-// Keys during play: F10 ends the game, A, B and C set the sensitivity.
+// Keys during play: F2 shows the hall of fame, F10 ends the game, A, B and
+// C set the sensitivity.
 #include "game/ingame.h"
 
+#include <vector>
+
 #include "game/config.h"
+#include "game/mode.h"
+#include "graphics/display.h"
+#include "graphics/screen.h"
+#include "halloffame/hiscs_file.h"
 #include "input/keyboard.h"
 #include "support/game.h"
 
@@ -57,4 +64,24 @@ TEST_F(InGameKeysTest, AKeyThatReachedTheBiosGivesThePlayHandlerBack) {
   settle();
   ingame_keys();
   EXPECT_EQ(play.gameover, 1);
+}
+
+TEST_F(InGameKeysTest, F2ShowsTheHallOfFameAndGivesThePlayFieldBack) {
+  // The table waits for a key; the play goes on after it.
+  boot_script("wait 40\nkey esc\nwait 20\n");
+  mode_select(0);
+  vga_target_screen();  // where a frame leaves the target
+  std::vector<uint8_t> field(vdr_backbuffer(), vdr_backbuffer() + 64000);
+  for (int i = 0; i < 64000; i++) vga()[i] = 0;  // a screen behind the field
+  keyb_install();
+  tap("f2");
+  settle();
+
+  ingame_keys();
+  EXPECT_GE(ticks(), 40u) << "the table was up until the key";
+  EXPECT_EQ(std::vector<uint8_t>(vga(), vga() + 64000), field);
+  EXPECT_EQ(keyb_installed(), 1);
+  EXPECT_EQ(key_table[SC_F2], 0);
+  hiscs_read();
+  EXPECT_EQ(hiscs_games, 0u);  // shown, not counted
 }
