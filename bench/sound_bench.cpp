@@ -82,7 +82,8 @@ void BM_SfxPlayToStream(benchmark::State& state) {
     sfx_play(30);
     run_ms(200);
     audio_update();
-    auto first = std::find_if(heard.begin() + long(from), heard.end(), [](int16_t v) { return v != 0; });
+    auto first =
+        std::find_if(heard.begin() + long(from), heard.end(), [](int16_t v) { return v != 0; });
     if (first == heard.end()) {
       state.SkipWithError("the effect was not heard");
       return;

@@ -45,7 +45,8 @@ bool watched_audio(const int16_t* s, size_t n) {
     const int16_t* first = std::find_if(s, s + n, [](int16_t v) { return v != 0; });
     if (first != s + n) {
       armed = false;
-      total_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - played_at).count());
+      total_ms.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - played_at).count());
       double stream_s = double(delivered + uint64_t(first - s)) / AUDIO_RATE;
       machine_ms.push_back((stream_s - played_machine_s) * 1000);
     }

@@ -139,8 +139,10 @@ void read_entries(Db* db, FILE* key) {
     e.name = (db->flags & KEEPNAMES) ? copy_name(line) : nullptr;
     // A record that runs past the end of the data file has only the bytes
     // that exist there.
-    if (e.offset >= db->dbo_size) e.size = 0;
-    else if (e.size > db->dbo_size - e.offset) e.size = db->dbo_size - e.offset;
+    if (e.offset >= db->dbo_size)
+      e.size = 0;
+    else if (e.size > db->dbo_size - e.offset)
+      e.size = db->dbo_size - e.offset;
   }
 }
 

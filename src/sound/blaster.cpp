@@ -20,7 +20,7 @@ SbState sb = {};
 namespace {
 
 constexpr uint32_t DMA_BYTES = 1024;
-constexpr uint32_t DMA_ALLOC = 2064;   // room to align and to dodge a 64 KB page
+constexpr uint32_t DMA_ALLOC = 2064;  // room to align and to dodge a 64 KB page
 constexpr uint32_t RING_ALLOC = 16400;
 constexpr uint8_t DMA_PAGE_PORTS[4] = {0x87, 0x83, 0x81, 0x82};
 
@@ -66,9 +66,12 @@ bool blaster_number(const char* s, int base, uint32_t* out, const char** end) {
   const char* p = s;
   for (;; p++) {
     int d;
-    if (*p >= '0' && *p <= '9') d = *p - '0';
-    else if (base == 16 && (*p | 0x20) >= 'a' && (*p | 0x20) <= 'f') d = (*p | 0x20) - 'a' + 10;
-    else break;
+    if (*p >= '0' && *p <= '9')
+      d = *p - '0';
+    else if (base == 16 && (*p | 0x20) >= 'a' && (*p | 0x20) <= 'f')
+      d = (*p | 0x20) - 'a' + 10;
+    else
+      break;
     v = v * uint32_t(base) + uint32_t(d);
   }
   *end = p;
@@ -179,7 +182,7 @@ void sb_detect() {
   sb.enable = 1;
   for (const char* p = blaster; *p != '\0';) {
     char letter = char(*p++ | 0x20);
-    uint32_t* field = letter == 'a' ? &sb.port
+    uint32_t* field = letter == 'a'   ? &sb.port
                       : letter == 'i' ? &sb.irq
                       : letter == 'd' ? &sb.dma
                       : letter == 't' ? &sb.type

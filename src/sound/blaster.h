@@ -9,23 +9,23 @@
 
 #include <cstdint>
 
-constexpr uint32_t SB_RING = 8192;   // entries of the mixing ring
-constexpr uint32_t SB_BLOCK = 512;   // entries converted per interrupt
+constexpr uint32_t SB_RING = 8192;  // entries of the mixing ring
+constexpr uint32_t SB_BLOCK = 512;  // entries converted per interrupt
 
 // The card's settings and the mixer's ring, shared by the driver, the mixer
 // and the audio settings.
 struct SbState {
-  uint16_t present;   // BLASTER is set
-  uint16_t enable;    // bit 0 effects, bit 1 music; no mixing while 0
-  uint16_t running;   // started: the handler fills buffers only then
-  uint32_t read_pos;  // ring index of the next block to convert
-  uint32_t read_snap; // the mixer's copy of read_pos for one operation
-  int16_t* ring;      // SB_RING accumulators, paragraph-aligned
+  uint16_t present;    // BLASTER is set
+  uint16_t enable;     // bit 0 effects, bit 1 music; no mixing while 0
+  uint16_t running;    // started: the handler fills buffers only then
+  uint32_t read_pos;   // ring index of the next block to convert
+  uint32_t read_snap;  // the mixer's copy of read_pos for one operation
+  int16_t* ring;       // SB_RING accumulators, paragraph-aligned
   uint32_t port;
   uint32_t irq;
   uint32_t dma;
   uint32_t type;
-  uint32_t half;      // the half of dma_buf the next interrupt fills
+  uint32_t half;  // the half of dma_buf the next interrupt fills
   uint8_t* dma_buf;
   uint32_t dma_mask_port, dma_clear_port, dma_mode_port;
   uint32_t dma_addr_port, dma_count_port, dma_page_port;
@@ -36,7 +36,7 @@ struct SbState {
   uint16_t last_tick;
   uint16_t restarts;
   uint16_t good_checks;
-  uint32_t irq_count;    // interrupts handled while running
+  uint32_t irq_count;  // interrupts handled while running
   uint32_t irq_seen;
   uint32_t rate;
   uint8_t time_const;

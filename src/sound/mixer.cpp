@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint32_t MIX_MAX = 7679;     // the most a one-shot block may add
-constexpr int32_t LEAD_FULL = 6144;    // queued enough: no feed
-constexpr int32_t LEAD_SHORT = 2048;   // running short: feed more
+constexpr uint32_t MIX_MAX = 7679;    // the most a one-shot block may add
+constexpr int32_t LEAD_FULL = 6144;   // queued enough: no feed
+constexpr int32_t LEAD_SHORT = 2048;  // running short: feed more
 constexpr uint32_t FEED_EXTRA = 1536;
 constexpr uint32_t FEED_MAX = 4096;
 constexpr uint32_t IDLE_FEED = 512;

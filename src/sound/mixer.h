@@ -16,10 +16,10 @@ constexpr int MIX_VOICES = 20;
 
 struct Voice {
   uint16_t active;
-  int16_t loops;       // 0 once, 1 for ever, k >= 2 k times in all
-  uint32_t total;      // bytes (samples) of the record
-  uint32_t pos;        // bytes already added to the ring
-  int32_t write_pos;   // ring index of the voice's next sample
+  int16_t loops;      // 0 once, 1 for ever, k >= 2 k times in all
+  uint32_t total;     // bytes (samples) of the record
+  uint32_t pos;       // bytes already added to the ring
+  int32_t write_pos;  // ring index of the voice's next sample
   Db* db;
   uint16_t atnum;
 };

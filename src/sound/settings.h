@@ -12,7 +12,7 @@
 extern int16_t snd_effects;  // any nonzero value counts
 extern int16_t snd_music;    // no music exists; the flag only takes part in the enable word
 extern int16_t snd_pcspk;
-extern int16_t snd_rate;     // output rate in Hz; the start-up sets 11025
+extern int16_t snd_rate;  // output rate in Hz; the start-up sets 11025
 extern uint16_t snd_started;
 
 void snd_startup();

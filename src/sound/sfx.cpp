@@ -16,8 +16,8 @@ Db sfx_db = {};
 
 namespace {
 
-constexpr uint32_t MIX_AT_ONCE = 1536;  // no voice needed
-constexpr uint32_t MIX_OR_VOICE = 7679; // mixed whole when no voice is free
+constexpr uint32_t MIX_AT_ONCE = 1536;   // no voice needed
+constexpr uint32_t MIX_OR_VOICE = 7679;  // mixed whole when no voice is free
 constexpr uint32_t FIRST_FEED = 1536;
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The resource database: its key lines, where its records are placed,
 // delta decoding, locks, and what damaged files do.
+#include "resources/db.h"
+
 #include <cstring>
 #include <functional>
 #include <random>
 
-#include "resources/db.h"
 #include "resources/emm.h"
 #include "support/sound.h"
 
@@ -29,7 +30,9 @@ class Database : public SoundTest {
     EXPECT_EQ(db.locks, 0);
     return b;
   }
-  static Bytes slice(const Bytes& b, uint32_t at, uint32_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
+  static Bytes slice(const Bytes& b, uint32_t at, uint32_t n) {
+    return Bytes(b.begin() + at, b.begin() + at + n);
+  }
 
   Db db = {};
 };
@@ -37,9 +40,10 @@ class Database : public SoundTest {
 TEST_F(Database, WholeDataFileGoesIntoEmsWhenItFits) {
   boot_ems(3);
   Bytes data = pattern(40000);
-  write_db("snd", {"Sounds\x1A", line("a", 4, 0, 10000), line("b", 7, 16000, 1000),
-                   line("c", 2, 10000, 30000)},
-           data);
+  write_db(
+      "snd",
+      {"Sounds\x1A", line("a", 4, 0, 10000), line("b", 7, 16000, 1000), line("c", 2, 10000, 30000)},
+      data);
   ASSERT_EQ(db_load(&db, "snd.xyz", ATNUM | USEEMM), 0);
   EXPECT_EQ(db.loaded, 1);
   EXPECT_EQ(db.count, 8);
@@ -59,8 +63,9 @@ TEST_F(Database, RecordsGoIntoEmsSmallestFirstThenConventionalMemory) {
   for (uint32_t flags : {ATNUM | TRYEMM, ATNUM | USEEMM}) {
     boot_ems(1);
     Bytes data = pattern(19000);
-    write_db("snd", {line("big", 1, 0, 10000, 0, "i3"), line("mid", 2, 10000, 6000, 0, "i3"),
-                     line("small", 3, 16000, 3000, 0, "i3")},
+    write_db("snd",
+             {line("big", 1, 0, 10000, 0, "i3"), line("mid", 2, 10000, 6000, 0, "i3"),
+              line("small", 3, 16000, 3000, 0, "i3")},
              data);
     ASSERT_EQ(db_load(&db, "snd", flags), 0);
     EXPECT_EQ(db.pages, 1);
@@ -84,8 +89,9 @@ TEST_F(Database, RecordsGoIntoEmsSmallestFirstThenConventionalMemory) {
 
 TEST_F(Database, HigherClassesArePlacedFirstWhateverTheirSize) {
   boot_ems(1);
-  write_db("snd", {line("a", 1, 0, 3000, 0, "i0"), line("b", 2, 3000, 4000, 0, "i0 any comment"),
-                   line("big", 3, 7000, 12000, 0, "some text i5")},
+  write_db("snd",
+           {line("a", 1, 0, 3000, 0, "i0"), line("b", 2, 3000, 4000, 0, "i0 any comment"),
+            line("big", 3, 7000, 12000, 0, "some text i5")},
            pattern(19000));
   ASSERT_EQ(db_load(&db, "snd", ATNUM | USEEMM), 0);
   EXPECT_EQ(db.entries[3].lclass, 5);
@@ -160,8 +166,8 @@ TEST_F(Database, LoadMisuseEndsTheProgram) {
   } cases[] = {
       {[](Db* d) { db_load(d, "snd", TRYEMM); }, 140, "must be ATNUM"},
       {[](Db* d) { db_load(d, "snd", ATNUM); }, 140, "must be USEEMM"},
-      {[](Db* d) { db_load(d, "nothere.dbk", ATNUM | USEEMM); },
-       30, "db_load: missing file(s): 'nothere.dbo' or 'nothere.dbk'"},
+      {[](Db* d) { db_load(d, "nothere.dbk", ATNUM | USEEMM); }, 30,
+       "db_load: missing file(s): 'nothere.dbo' or 'nothere.dbk'"},
       {[](Db* d) {
          db_load(d, "snd", ATNUM | USEEMM);
          db_load(d, "snd", ATNUM | USEEMM);
@@ -188,7 +194,8 @@ TEST_F(Database, DeltaRecordsAreDecodedAndMadeSigned) {
   // 10, +5, -5 in every placement: conventional, one record in EMS, the
   // whole file in EMS; and a long one that walks the page window.
   Bytes wave(40000);
-  for (uint32_t i = 0; i < wave.size(); i++) wave[i] = uint8_t(128 + 100 * ((i / 50) % 2 ? 1 : -1) + i % 7);
+  for (uint32_t i = 0; i < wave.size(); i++)
+    wave[i] = uint8_t(128 + 100 * ((i / 50) % 2 ? 1 : -1) + i % 7);
   Bytes coded = wave;
   for (size_t i = coded.size(); i-- > 1;) coded[i] = uint8_t(wave[i] - wave[i - 1]);
   Bytes data = coded;
@@ -203,7 +210,8 @@ TEST_F(Database, DeltaRecordsAreDecodedAndMadeSigned) {
       EXPECT_EQ(record(1), want) << pages;
       Bytes longer = record(2);
       ASSERT_EQ(longer.size(), 40000u) << pages;
-      for (uint32_t i = 0; i < 40000; i++) ASSERT_EQ(uint8_t(longer[i] + (tosigned ? 128 : 0)), wave[i]) << i;
+      for (uint32_t i = 0; i < 40000; i++)
+        ASSERT_EQ(uint8_t(longer[i] + (tosigned ? 128 : 0)), wave[i]) << i;
       EXPECT_EQ(db.entries[1].encoding, 1);
     }
   }
@@ -251,8 +259,9 @@ TEST_F(Database, RecordsPastTheDataFilesEndKeepOnlyWhatExists) {
   for (int pages : {0, 1, 4}) {
     boot_ems(pages);
     Bytes data = pattern(20000);
-    write_db("snd", {line("tail", 0, 19000, 5000), line("beyond", 1, 30000, 10), line("ok", 2, 0, 100),
-                     line("huge", 3, 10, 4000000000u)},
+    write_db("snd",
+             {line("tail", 0, 19000, 5000), line("beyond", 1, 30000, 10), line("ok", 2, 0, 100),
+              line("huge", 3, 10, 4000000000u)},
              data);
     db = {};
     ASSERT_EQ(db_load(&db, "snd", ATNUM | TRYEMM), 0);
@@ -280,17 +289,20 @@ TEST_F(Database, MillionByteRecordsAreDroppedWhenTheFileDoesNotFit) {
 // fatal message; the sanitizer build watches for any access out of bounds.
 TEST_F(Database, AnyKeyFileLoadsOrEndsWithItsMessage) {
   std::mt19937 rng(7);
-  const std::string pieces[] = {",", "@", "i", "-", "1", "9", "65535", "4294967295", "\r\n", "\x1A", " ",
-                                "a", "999999", "\n", "0"};
+  const std::string pieces[] = {",",    "@",    "i", "-", "1",      "9",  "65535", "4294967295",
+                                "\r\n", "\x1A", " ", "a", "999999", "\n", "0"};
   for (int round = 0; round < 300; round++) {
     boot_ems(round % 3 == 0 ? 0 : 2);
     std::string key;
     int n = int(rng() % 40);
     for (int i = 0; i < n; i++) {
-      if (rng() % 4 == 0) key += char(rng() % 256);
-      else key += pieces[rng() % std::size(pieces)];
+      if (rng() % 4 == 0)
+        key += char(rng() % 256);
+      else
+        key += pieces[rng() % std::size(pieces)];
     }
-    if (round % 2) key = line("x", int(rng() % 50), rng() % 30000, rng() % 30000, int(rng() % 3)) + "\r\n" + key;
+    if (round % 2)
+      key = line("x", int(rng() % 50), rng() % 30000, rng() % 30000, int(rng() % 3)) + "\r\n" + key;
     write_bytes(dir() + "/r.dbk", Bytes(key.begin(), key.end()));
     write_bytes(dir() + "/r.dbo", pattern(rng() % 20000));
     db = {};

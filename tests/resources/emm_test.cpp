@@ -1,11 +1,12 @@
 // The EMS manager's checks and clues, its handles and their release at
 // exit, and the Ctrl-Break guard.
+#include "resources/emm.h"
+
 #include <cstring>
 #include <functional>
 
 #include "platform/core.h"
 #include "resources/brk.h"
-#include "resources/emm.h"
 #include "support/sound.h"
 
 namespace {
@@ -51,9 +52,14 @@ TEST_F(Emm, FailedChecksEndTheProgramWithTheirClue) {
   } cases[] = {
       {"alloc before init", {}, false, [] { emm_alloc(1); }, "emm_initialize() not called"},
       {"query before init", {}, false, [] { emm_get_pages(); }, "EMM version: 00, need 30"},
-      {"4.0 call on 3.2", {{"FIZZPOP_EMS_VERSION", "3.2"}}, true,
-       [] { emm_realloc(emm_alloc(1), 2); }, "EMM version: 32, need 40"},
-      {"freed handle", {}, true,
+      {"4.0 call on 3.2",
+       {{"FIZZPOP_EMS_VERSION", "3.2"}},
+       true,
+       [] { emm_realloc(emm_alloc(1), 2); },
+       "EMM version: 32, need 40"},
+      {"freed handle",
+       {},
+       true,
        [] {
          int16_t h = emm_alloc(1);
          emm_free(h);
@@ -61,7 +67,9 @@ TEST_F(Emm, FailedChecksEndTheProgramWithTheirClue) {
        },
        "hdl not ours: 1"},
       {"handle above 127", {}, true, [] { emm_save_map(200); }, "hdl not ours: 200"},
-      {"permanent handle", {}, true,
+      {"permanent handle",
+       {},
+       true,
        [] {
          emm_alloc(1);
          int16_t h = emm_alloc(2);

@@ -1,10 +1,11 @@
 // The Sound Blaster driver: BLASTER, the controller values it derives, the
 // DMA buffer, the interrupt handler, the watchdog and the shutdown.
+#include "sound/blaster.h"
+
 #include <algorithm>
 
 #include "platform/core.h"
 #include "platform/host/host.h"
-#include "sound/blaster.h"
 #include "sound/mixer.h"
 #include "sound/settings.h"
 #include "support/sound.h"
@@ -24,7 +25,8 @@ TEST_F(Blaster, BlasterLineNamesTheCard) {
       {"A220 I5 D1 T3", 1, 0x220, 5, 1, 3, 0x0D, 0x21, 0x20, 0x83, true},
       {"A220 I10 D1 T6", 1, 0x220, 10, 1, 6, 0x72, 0xA1, 0x04, 0x83, true},
       {"t4 d3 i7 a240", 1, 0x240, 7, 3, 4, 0x0F, 0x21, 0x80, 0x82, true},
-      {"A2D0 I2 D0 H5 P330", 1, 0x2D0, 2, 0, 0, 0x0A, 0x21, 0x04, 0x87, true},  // the D in 2D0 is no channel
+      {"A2D0 I2 D0 H5 P330", 1, 0x2D0, 2, 0, 0, 0x0A, 0x21, 0x04, 0x87,
+       true},  // the D in 2D0 is no channel
       // Our default IRQ is 2, the card's own 5: configured, but never heard.
       {"D1", 1, 0x220, 2, 1, 0, 0x0A, 0x21, 0x04, 0x83, false},
       // No D: channel 7 has no page register in an 8-bit driver; no sound.
@@ -34,8 +36,10 @@ TEST_F(Blaster, BlasterLineNamesTheCard) {
       {nullptr, 0, 0x220, 2, 7, 0, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
-    if (c.blaster) boot({{"BLASTER", c.blaster}});
-    else boot({{"FIZZPOP_SB", "0"}});
+    if (c.blaster)
+      boot({{"BLASTER", c.blaster}});
+    else
+      boot({{"FIZZPOP_SB", "0"}});
     snd_init(11025);
     const char* what = c.blaster ? c.blaster : "unset";
     EXPECT_EQ(sb.present, c.present) << what;
@@ -56,8 +60,10 @@ TEST_F(Blaster, BlasterLineNamesTheCard) {
     EXPECT_EQ(sb.dma_mode, 0x58 + c.dma) << what;
     // The card the machine built from the same line interrupts us there.
     advance_ms(200);
-    if (c.heard) EXPECT_GT(sb.irq_count, 2u) << what;
-    else EXPECT_EQ(sb.irq_count, 0u) << what;
+    if (c.heard)
+      EXPECT_GT(sb.irq_count, 2u) << what;
+    else
+      EXPECT_EQ(sb.irq_count, 0u) << what;
     EXPECT_EQ(inportb(uint16_t(c.mask_port)) & c.bit, 0u) << what;
   }
 }
@@ -123,8 +129,14 @@ TEST_F(Blaster, MixedSoundReachesTheOutput) {
   std::vector<int16_t> heard;
   static std::vector<int16_t>* sink;
   sink = &heard;
-  static const Host listener = {"listener", true, true, nullptr, nullptr, nullptr,
-                                [](uint64_t until) { return until; }, nullptr,
+  static const Host listener = {"listener",
+                                true,
+                                true,
+                                nullptr,
+                                nullptr,
+                                nullptr,
+                                [](uint64_t until) { return until; },
+                                nullptr,
                                 [](const int16_t* s, size_t n) {
                                   sink->insert(sink->end(), s, s + n);
                                   return true;
@@ -149,7 +161,8 @@ TEST_F(Blaster, MixedSoundReachesTheOutput) {
   mix_block(square.data(), uint32_t(square.size()));
   advance_ms(400);
   audio_update();
-  auto loud = std::find_if(heard.begin() + long(mixed_at), heard.end(), [](int16_t v) { return v > 20000; });
+  auto loud = std::find_if(heard.begin() + long(mixed_at), heard.end(),
+                           [](int16_t v) { return v > 20000; });
   ASSERT_NE(loud, heard.end());
   double delay_ms = double(loud - heard.begin() - long(mixed_at)) * 1000 / AUDIO_RATE;
   // Mixed one block ahead of the one converted next, which plays after the

@@ -1,8 +1,9 @@
 // The mixer: one-shot blocks in the ring, voices fed by the idle hook,
 // loops, and stopping everything.  The card's interrupt is held back and
 // the handler run by hand, one block at a time.
-#include "sound/blaster.h"
 #include "sound/mixer.h"
+
+#include "sound/blaster.h"
 #include "sound/sfx.h"
 #include "support/sound.h"
 
@@ -108,7 +109,8 @@ TEST_F(Mixer, LoopsPlayThatManyTimesOrUntilStopped) {
   snd_play(&db, 3, 1);
   out = play(100);
   first = span(out).first;
-  for (size_t k = first; k < out.size(); k++) ASSERT_EQ(out[k], sample(uint32_t((k - first) % 300))) << k;
+  for (size_t k = first; k < out.size(); k++)
+    ASSERT_EQ(out[k], sample(uint32_t((k - first) % 300))) << k;
   EXPECT_EQ(free_voices(), MIX_VOICES - 1);
   snd_stopall();
   EXPECT_EQ(free_voices(), MIX_VOICES);
@@ -132,7 +134,7 @@ TEST_F(Mixer, StopAllSilencesTheCardAtOnce) {
 // which then reads as far ahead and waits for the ring to come round.
 TEST_F(Mixer, VoiceOvertakenByTheHandlerWaitsForTheRingToComeRound) {
   snd_play(&db, 200, 0);  // 3072 samples queued from read_pos + 512
-  play(8, false);          // 4096 converted: the voice is 1024 behind
+  play(8, false);         // 4096 converted: the voice is 1024 behind
   snd_idle();
   EXPECT_TRUE(ring_silent());  // lead 7168: not fed
   play(1, false);

@@ -1,7 +1,8 @@
 // The audio flags at start-up, the enable word, and the test tone.
+#include "sound/settings.h"
+
 #include "game/config.h"
 #include "sound/blaster.h"
-#include "sound/settings.h"
 #include "support/sound.h"
 
 namespace {
@@ -18,13 +19,15 @@ TEST_F(AudioFlags, StartUpTakesTheFlagsFromTheSettingsOrVtxsound) {
       {nullptr, 1, 1, 1, 0, 3},  // fresh settings
       {nullptr, 6, 0, 0, 1, 0},  // music off, speaker on, effects off: no digital sound
       {nullptr, 3, 1, 0, 0, 1},
-      {"0", 6, 0, 1, 0, 2},      // the card still plays: music counts in the enable word
+      {"0", 6, 0, 1, 0, 2},  // the card still plays: music counts in the enable word
       {"1", 0, 1, 1, 0, 3},
       {"7", 1, 7, 1, 0, 7},
   };
   for (const Case& c : cases) {
-    if (c.vtxsound) boot({{"VTXSOUND", c.vtxsound}});
-    else boot();
+    if (c.vtxsound)
+      boot({{"VTXSOUND", c.vtxsound}});
+    else
+      boot();
     cfg_record.audio_flags = c.word;
     snd_rate = 11025;
     snd_startup();

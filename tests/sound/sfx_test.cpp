@@ -1,8 +1,9 @@
 // Sound effects by number: loading "fpsfx", short and long effects, busy
 // voices, and the cases in which nothing plays.
+#include "sound/sfx.h"
+
 #include "sound/blaster.h"
 #include "sound/mixer.h"
-#include "sound/sfx.h"
 #include "support/sound.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // plays is there, and the sounds that meet in play do not clip.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "resources/db.h"
 #include "resources/emm.h"
@@ -15,8 +16,11 @@ class SoundData : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
+    // The name is cut at its first dot, so the files are read from here.
+    for (const char* f : {"fpsfx.dbk", "fpsfx.dbo"})
+      std::filesystem::copy_file(kData + "/" + f, dir() + "/" + f);
     emm_initialize();
-    ASSERT_EQ(db_load(&db, (kData + "/fpsfx").c_str(), ATNUM | TRYEMM | TOSIGNED), 0);
+    ASSERT_EQ(db_load(&db, "fpsfx", ATNUM | TRYEMM | TOSIGNED), 0);
   }
   std::vector<int> samples(uint16_t n) {
     uint32_t size = 0;

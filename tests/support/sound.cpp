@@ -17,8 +17,8 @@ void SoundTest::write_db(const std::string& name, const std::vector<std::string>
 
 std::string SoundTest::line(const std::string& name, int n, uint32_t offset, uint32_t size,
                             int encoding, const std::string& rest) {
-  return name + ",@" + std::to_string(n) + "," + std::to_string(offset) + "," + std::to_string(size) +
-         "," + std::to_string(encoding) + ",11025," + rest;
+  return name + ",@" + std::to_string(n) + "," + std::to_string(offset) + "," +
+         std::to_string(size) + "," + std::to_string(encoding) + ",11025," + rest;
 }
 
 Bytes SoundTest::pattern(uint32_t n) {

@@ -21,8 +21,8 @@ class MkdataSounds : public SoundTest {
     std::filesystem::create_directories(assets_ + "/sound");
   }
   // An 8-bit PCM WAV file; a LIST chunk first, as some editors write.
-  void wav(const std::string& name, const Bytes& samples, uint32_t rate = 11025, uint16_t channels = 1,
-           uint16_t bits = 8) {
+  void wav(const std::string& name, const Bytes& samples, uint32_t rate = 11025,
+           uint16_t channels = 1, uint16_t bits = 8) {
     auto word = [](Bytes& b, uint32_t v, int n) {
       for (int i = 0; i < n; i++) b.push_back(uint8_t(v >> (8 * i)));
     };
@@ -49,7 +49,8 @@ class MkdataSounds : public SoundTest {
     write_bytes(assets_ + "/sound/fpsfx.manifest", Bytes(text.begin(), text.end()));
   }
   int mkdata() {
-    int rc = std::system((kMkdata + " " + assets_ + " " + dir() + " 2>" + dir() + "/stderr").c_str());
+    int rc =
+        std::system((kMkdata + " " + assets_ + " " + dir() + " 2>" + dir() + "/stderr").c_str());
     std::ifstream in(dir() + "/stderr");
     err_ = std::string(std::istreambuf_iterator<char>(in), {});
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -60,21 +61,24 @@ class MkdataSounds : public SoundTest {
 
 TEST_F(MkdataSounds, BuildsADatabaseTheGameLoads) {
   Bytes ramp(3000), noise(2000), tiny = {128, 200, 56};
-  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = uint8_t(128 + 60 * ((i / 100) % 2 ? 1 : -1) + i % 3);
+  for (size_t i = 0; i < ramp.size(); i++)
+    ramp[i] = uint8_t(128 + 60 * ((i / 100) % 2 ? 1 : -1) + i % 3);
   uint32_t r = 1;
   for (uint8_t& b : noise) b = uint8_t((r = r * 1103515245 + 12345) >> 16);
   wav("ramp.wav", ramp);
   wav("noise.wav", noise);
   wav("tiny.wav", tiny);
-  manifest("# effects\n\n40 ramp.wav  rise  2   # a comment after a record\n7 noise.wav hiss 0\n"
-           "300 tiny.wav t 9\n");
+  manifest(
+      "# effects\n\n40 ramp.wav  rise  2   # a comment after a record\n7 noise.wav hiss 0\n"
+      "300 tiny.wav t 9\n");
   ASSERT_EQ(mkdata(), 0) << err_;
 
   std::ifstream in(dir() + "/fpsfx.dbk", std::ios::binary);
   std::string key((std::istreambuf_iterator<char>(in)), {});
   ASSERT_LT(key.find('\x1A'), 80u);
   EXPECT_NE(key.find("rise,@40,"), std::string::npos) << key;
-  EXPECT_NE(key.find(",1,11025,i2\r\n"), std::string::npos) << key;  // the smooth one is delta-coded
+  EXPECT_NE(key.find(",1,11025,i2\r\n"), std::string::npos)
+      << key;  // the smooth one is delta-coded
   EXPECT_NE(key.find("hiss,@7,0,2000,0,11025,i0\r\n"), std::string::npos) << key;  // noise is not
 
   emm_initialize();

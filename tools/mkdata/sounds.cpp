@@ -57,12 +57,14 @@ bool read_manifest(const std::string& path, std::map<long, Entry>* entries) {
     std::string extra;
     if (!(fields >> number >> e.file >> e.name >> e.lclass) || (fields >> extra))
       return bad_line(path, line, "expected NUMBER FILE NAME CLASS");
-    if (number < 0 || number > kMaxNumber) return bad_line(path, line, "effect number out of range");
+    if (number < 0 || number > kMaxNumber)
+      return bad_line(path, line, "effect number out of range");
     if (e.lclass < 0 || e.lclass > 255) return bad_line(path, line, "class out of range");
     // The key file's fields are separated by commas.
     if (e.name.size() > kMaxName || e.name.find(',') != std::string::npos)
       return bad_line(path, line, "NAME must be short and hold no ','");
-    if (!entries->emplace(number, e).second) return bad_line(path, line, "effect number used twice");
+    if (!entries->emplace(number, e).second)
+      return bad_line(path, line, "effect number used twice");
   }
   return true;
 }
@@ -78,7 +80,8 @@ bool read_wav(const std::string& path, std::vector<uint8_t>* samples) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return bad_file(path, "cannot read");
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
-  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+      std::memcmp(b.data() + 8, "WAVE", 4) != 0)
     return bad_file(path, "not a WAV file");
   bool format_ok = false, have_format = false;
   for (size_t at = 12; at + 8 <= b.size();) {
@@ -138,8 +141,8 @@ bool build_sounds(const std::string& assets, const std::string& out) {
       samples = std::move(delta);
     }
     char line[160];
-    std::snprintf(line, sizeof line, "%s,@%ld,%zu,%zu,%d,%u,i%d\r\n", e.name.c_str(), number, dbo.size(),
-                  samples.size(), encoding, kRate, e.lclass);
+    std::snprintf(line, sizeof line, "%s,@%ld,%zu,%zu,%d,%u,i%d\r\n", e.name.c_str(), number,
+                  dbo.size(), samples.size(), encoding, kRate, e.lclass);
     dbk += line;
     dbo.insert(dbo.end(), samples.begin(), samples.end());
   }
