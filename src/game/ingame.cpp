@@ -8,6 +8,7 @@
 #include "graphics/display.h"
 #include "halloffame/hiscs_screen.h"
 #include "input/keyboard.h"
+#include "input/mouse.h"
 #include "sound/audiomenu.h"
 #include "text/popup.h"
 
@@ -26,6 +27,11 @@ bool down(uint8_t scan) { return key_table[scan] & 1; }
 }  // namespace
 
 void ingame_keys() {
+  // The buckets' position is the play's own count of the mouse's motion.
+  // A dialog reads the mouse absolutely and puts its pointer on a button,
+  // which must not carry the buckets along when play resumes.
+  const int16_t play_x = mou_x, play_y = mou_y;
+
   // A key that reached the BIOS queue (Scroll Lock gave the keyboard back)
   // is taken, and the play handler goes back in.
   if (key_waiting()) {
@@ -51,4 +57,6 @@ void ingame_keys() {
     if (take_press(SC_B)) cfg_record.mouse_sens = 1;
     if (take_press(SC_C)) cfg_record.mouse_sens = 2;
   }
+  mou_x = play_x;
+  mou_y = play_y;
 }

@@ -201,6 +201,9 @@ void gameport_reset();
 // controller's registers, so that device's transfers are up to date.
 void dma_reset();
 bool dma_take(int channel, uint8_t* byte);
+// The next n bytes dma_take would give, without taking them; false when the
+// channel cannot give them all.
+bool dma_peek(int channel, uint8_t* buf, size_t n);
 void dma_set_sync(void (*fn)());
 // The sound card at the port, IRQ and DMA channel of a BLASTER line.
 void blaster_reset(bool present, const std::string& blaster);

@@ -142,6 +142,23 @@ void dma_reset() {
 
 void dma_set_sync(void (*fn)()) { dma.sync = fn; }
 
+bool dma_peek(int channel, uint8_t* buf, size_t n) {
+  if (channel < 0 || channel > 3) return false;
+  Channel c = dma.ch[channel];  // a copy: peeking moves nothing
+  if (c.masked || dma.disabled) return false;
+  for (size_t i = 0; i < n; i++) {
+    uint32_t physical = uint32_t(c.page & 0x0F) << 16 | c.addr;
+    buf[i] = (c.mode & MODE_TYPE) == TYPE_READ ? *mem_at(physical) : 0x80;
+    c.addr = uint16_t(c.mode & MODE_DECREMENT ? c.addr - 1 : c.addr + 1);
+    if (c.count-- == 0) {
+      if (!(c.mode & MODE_AUTOINIT)) return i + 1 == n;
+      c.addr = c.base_addr;
+      c.count = c.base_count;
+    }
+  }
+  return true;
+}
+
 bool dma_take(int channel, uint8_t* byte) {
   if (channel < 0 || channel > 3) return false;
   Channel& c = dma.ch[channel];

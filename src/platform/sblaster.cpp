@@ -88,6 +88,7 @@ struct Card {
   int event = 0;            // scheduled wake-up, 0 = none
   // What the DAC was given, for the output.
   std::vector<Sample> played;
+  std::vector<uint8_t> peek;  // the rest of the block, looked at by schedule
   size_t head = 0;  // first sample still needed
 };
 Card card;
@@ -156,6 +157,19 @@ void on_event(void*) {
   schedule();
 }
 
+// Whether the rest of the current block makes a sound.  The program fills
+// a block before it starts (the interrupt refills the half just played), so
+// a block of silence needs no early wake-ups: the idle title screen then
+// sleeps from block to block instead of every few milliseconds.
+bool block_audible() {
+  if (!card.speaker) return false;
+  card.peek.resize(card.block_left);
+  if (!dma_peek(card.dma, card.peek.data(), card.peek.size())) return true;
+  for (uint8_t b : card.peek)
+    if (b != 0x80) return true;
+  return false;
+}
+
 // Wakes the machine when the current block ends (and, on the real clock,
 // every few milliseconds to hand the sound on).
 void schedule() {
@@ -164,7 +178,7 @@ void schedule() {
   if (!card.running || card.halted) return;
   uint64_t end = card.anchor + (card.taken + card.block_left) * card.period;
   uint64_t when = clocks_of_units_ceil(end);
-  if (!clock_virtual()) when = std::min(when, clock_now() + PUSH_CLOCKS);
+  if (!clock_virtual() && block_audible()) when = std::min(when, clock_now() + PUSH_CLOCKS);
   card.event = sched_at(when, on_event, nullptr);
 }
 

@@ -73,6 +73,11 @@ TEST_F(DmaTest, SingleTransferReadsMemoryAndStopsAtTheEnd) {
 TEST_F(DmaTest, AutoInitialiseWrapsToTheStart) {
   for (int i = 0; i < 3; i++) *at(0x30010 + uint32_t(i)) = uint8_t(i + 1);
   program(1, 0x30010, 2, 0x58);
+  // A look ahead sees what the device will take, across the wrap, and
+  // moves nothing.
+  uint8_t ahead[5];
+  ASSERT_TRUE(dma_peek(1, ahead, 5));
+  EXPECT_EQ(std::vector<int>(ahead, ahead + 5), (std::vector<int>{1, 2, 3, 1, 2}));
   EXPECT_EQ(take(1, 7), (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
   EXPECT_EQ(read_pair(0x02), 0x0011);
   EXPECT_EQ(read_pair(0x03), 0x0001);
