@@ -31,6 +31,7 @@
 #include "sound/sfx.h"
 #include "text/console.h"
 #include "text/fonts.h"
+#include "text/popup.h"
 
 namespace {
 
@@ -139,8 +140,7 @@ void game_initonce() {
   art_initonce();
   play_alloc();
 
-  // The help action of the popups (the help text) is set here once the
-  // viewer exists.
+  popup_set_help(readme_help);
   vgaprn_artfont(font_vic20);
   snd_startup();
   sfx_load();

@@ -8,6 +8,7 @@
 #include "diag/abort.h"
 #include "game/bomber.h"
 #include "game/config.h"
+#include "game/ingame.h"
 #include "game/mode.h"
 #include "game/play.h"
 #include "graphics/display.h"
@@ -161,6 +162,12 @@ void joystick_calibrate() {
   pointer_show();
 }
 
+void help_text() {
+  pointer_hide();
+  readme_help();
+  pointer_show();
+}
+
 void ask_exit() {
   pointer_hide();
   confirm_exit();  // a Yes does not come back
@@ -176,7 +183,7 @@ void click_buttons() {
       case BTN_PLAY: action_play(); break;
       case BTN_MODE: action_mode(); break;
       case BTN_HALL: hall_of_fame_table(); break;
-      // The help text opens here once its viewer exists.
+      case BTN_HELP: help_text(); break;
       case BTN_EXIT: action_exit();
       default: break;
     }
@@ -196,7 +203,7 @@ void take_key(int16_t k) {
     case KEY_F5: audio_menu(); break;
     case 'J': case 'j': joystick_switch(); break;
     case KEY_CTRL_ENTER: joystick_calibrate(); break;
-    // Still to come: E and F1 (the help text).
+    case 'E': case 'e': case KEY_F1: help_text(); break;
     default: break;
   }
 }

@@ -10,6 +10,29 @@
 #include "text/console.h"
 #include "text/fonts.h"
 
+// The n characters of the selected built-in font drawn in colour ink from
+// pixel (x, y) of a 320x200 screen, one cell apart; '?' where a cell shows
+// no glyph.
+inline std::string screen_text(const uint8_t* screen, int x, int y, int n, uint8_t ink) {
+  std::string s;
+  for (int i = 0; i < n; i++) {
+    char found = '?';
+    for (int code = vgaprn.first_code; code < vgaprn.first_code + vgaprn.glyph_count && found == '?'; code++) {
+      const char* art = vgaprn.artfont[10 + code - vgaprn.first_code];
+      bool same = true;
+      for (int r = 0; r < vgaprn.cell_h && same; r++)
+        for (int c = 0; c < vgaprn.cell_w && same; c++) {
+          int px = x + i * vgaprn.cell_w + c, py = y + r;
+          bool inked = px >= 0 && px < 320 && py >= 0 && py < 200 && screen[py * 320 + px] == ink;
+          same = (art[r * vgaprn.cell_w + c] == ART_INK) == inked;
+        }
+      if (same) found = char(code);
+    }
+    s += found;
+  }
+  return s;
+}
+
 class TextTest : public ModuleTest {
  protected:
   void SetUp() override {
@@ -36,22 +59,7 @@ class TextTest : public ModuleTest {
 
   // The n characters of the selected built-in font drawn in colour ink
   // from pixel (x, y), one cell apart; '?' where a cell shows no glyph.
-  std::string text_at(int x, int y, int n, uint8_t ink) const {
-    std::string s;
-    for (int i = 0; i < n; i++) {
-      char found = '?';
-      for (int code = vgaprn.first_code; code < vgaprn.first_code + vgaprn.glyph_count && found == '?'; code++) {
-        const char* art = vgaprn.artfont[10 + code - vgaprn.first_code];
-        bool same = true;
-        for (int r = 0; r < vgaprn.cell_h && same; r++)
-          for (int c = 0; c < vgaprn.cell_w && same; c++)
-            same = (art[r * vgaprn.cell_w + c] == ART_INK) == (px(x + i * vgaprn.cell_w + c, y + r) == ink);
-        if (same) found = char(code);
-      }
-      s += found;
-    }
-    return s;
-  }
+  std::string text_at(int x, int y, int n, uint8_t ink) const { return screen_text(vga(), x, y, n, ink); }
 
   // A glyph of the selected built-in font as picture() shows it drawn in
   // colour ink on colour paper (both 0..15).
