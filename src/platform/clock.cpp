@@ -27,6 +27,7 @@ constexpr uint64_t CHECK_EVERY = 4096;        // seam calls between periodic che
 constexpr uint64_t SAFETY_CALLS = 2000000;    // calls without time moving -> next tick
 constexpr int SPIN_POLLS = 8;                 // empty polls per tick before a wait
 constexpr uint64_t REAL_POLL_CLOCKS = PIT_HZ / 500;  // host input every 2 ms at most
+constexpr uint64_t STALL_CLOCKS = PIT_HZ / 50;       // 20 ms: longest step of the real clock
 
 struct Event {
   uint64_t when;
@@ -40,6 +41,9 @@ struct Clock {
   bool virt = true;
   uint64_t vnow = 0;
   SteadyClock::time_point boot;
+  uint64_t lost = 0;      // real clock: host time the machine did not get
+  uint64_t rlast = 0;     // real clock: the last time read
+  uint64_t expected = 0;  // real clock: the end of the current wait
   int64_t epoch = 0;
   uint64_t offset = 0;     // clocks from local midnight to boot
   uint64_t max_ticks = 0;
@@ -61,10 +65,24 @@ struct Clock {
 };
 Clock clk;
 
+// On the real clock the machine follows the host's clock, except across a
+// stall: when the host did not run us (a loaded machine, an oversleep) for
+// longer than STALL_CLOCKS past what the machine expected, the rest of that
+// time is lost, as ticks are lost on a PC whose interrupts are held off.
+// Devices so never see two of their events at once (a sound card would
+// otherwise end two blocks with one interrupt).
 uint64_t real_now() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - clk.boot)
                 .count();
-  return uint64_t((unsigned __int128)(ns < 0 ? 0 : ns) * PIT_HZ / 1000000000u);
+  uint64_t host = uint64_t((unsigned __int128)(ns < 0 ? 0 : ns) * PIT_HZ / 1000000000u);
+  uint64_t t = host > clk.lost ? host - clk.lost : 0;
+  uint64_t limit = std::max(clk.rlast, clk.expected) + STALL_CLOCKS;
+  if (t > limit) {
+    clk.lost += t - limit;
+    t = limit;
+  }
+  clk.rlast = std::max(clk.rlast, t);
+  return clk.rlast;
 }
 
 uint64_t sched_next() {
@@ -208,7 +226,7 @@ uint64_t clock_next_tick_time() {
 }
 
 std::chrono::steady_clock::time_point clock_deadline(uint64_t t) {
-  auto ns = (unsigned __int128)t * 1000000000u / PIT_HZ;
+  auto ns = (unsigned __int128)(t + clk.lost) * 1000000000u / PIT_HZ;
   return clk.boot + std::chrono::nanoseconds(int64_t(ns));
 }
 
@@ -226,6 +244,7 @@ void clock_wait(uint64_t until) {
       uint64_t reached = clk.host && clk.host->wait ? clk.host->wait(t) : t;
       clk.vnow = std::max(now, std::min(reached, t));
     } else if (clk.host && clk.host->wait) {
+      clk.expected = t;
       clk.host->wait(t);
     }
   }

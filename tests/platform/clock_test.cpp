@@ -1,4 +1,8 @@
 // The BIOS tick, waits, delay and calendar time.
+#include <chrono>
+#include <thread>
+
+#include "platform/host/host.h"
 #include "support/machine.h"
 
 namespace {
@@ -68,4 +72,39 @@ TEST_F(ClockTest, MidnightRollsTheCountOver) {
   EXPECT_LT(uint32_t(r.x.cx) << 16 | r.x.dx, 40u);
   int86(0x1A, r);
   EXPECT_EQ(r.h.al, 0);
+}
+
+// The real clock, with a host that sleeps as asked.
+namespace {
+
+uint64_t sleeping_wait(uint64_t until) {
+  std::this_thread::sleep_until(clock_deadline(until));
+  return until;
+}
+
+const Host real_host = {"real", false, true, [](std::string*) { return 0; }, nullptr, nullptr,
+                        sleeping_wait, nullptr, nullptr};
+
+}  // namespace
+
+TEST_F(ClockTest, RealClockLosesTheTimeOfAStallButNotOfAWait) {
+  MachineConfig cfg;
+  cfg.host = &real_host;
+  cfg.trap_exit = true;
+  std::string why;
+  ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+
+  // The process is not run for 200 ms: the machine sees at most 20 ms of it,
+  // so no device meets two of its events at once.
+  double before = machine_seconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  double stalled = machine_seconds() - before;
+  EXPECT_GT(stalled, 0.015);
+  EXPECT_LT(stalled, 0.025);
+
+  // A wait the program asks for is kept in full.
+  before = machine_seconds();
+  delay(120);
+  EXPECT_GE(machine_seconds() - before, 0.120);
+  boot();  // back to the headless machine for the fixture
 }
