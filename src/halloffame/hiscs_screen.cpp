@@ -56,12 +56,6 @@ enum : int16_t {
   KEY_CTRL_R = 18,
   KEY_CTRL_T = 20,
   KEY_CTRL_W = 23,
-  KEY_HOME = 256 + 0x47,
-  KEY_UP = 256 + 0x48,
-  KEY_PGUP = 256 + 0x49,
-  KEY_END = 256 + 0x4F,
-  KEY_DOWN = 256 + 0x50,
-  KEY_PGDN = 256 + 0x51,
 };
 
 struct ScreenState {

@@ -16,6 +16,18 @@ enum : int16_t {
   KEY_F3 = 256 + 0x3D,
   KEY_F5 = 256 + 0x3F,
   KEY_F10 = 256 + 0x44,
+  KEY_HOME = 256 + 0x47,
+  KEY_UP = 256 + 0x48,
+  KEY_PGUP = 256 + 0x49,
+  KEY_LEFT = 256 + 0x4B,
+  KEY_RIGHT = 256 + 0x4D,
+  KEY_END = 256 + 0x4F,
+  KEY_DOWN = 256 + 0x50,
+  KEY_PGDN = 256 + 0x51,
+  KEY_INS = 256 + 0x52,
+  KEY_DEL = 256 + 0x53,
+  KEY_CTRL_LEFT = 256 + 0x73,
+  KEY_CTRL_RIGHT = 256 + 0x74,
 };
 
 // Scan codes read from key_table during play.

@@ -28,19 +28,7 @@ constexpr uint8_t ATTR_STATUS = 0x2F;   // bright white on green
 constexpr uint8_t ATTR_MISSING = 0x4E;  // yellow on red
 constexpr uint8_t ATTR_PROMPT = 0x4F;   // bright white on red
 
-enum : int16_t {
-  KEY_SPACE = 32,
-  KEY_HOME = 256 + 0x47,
-  KEY_UP = 256 + 0x48,
-  KEY_PGUP = 256 + 0x49,
-  KEY_LEFT = 256 + 0x4B,
-  KEY_RIGHT = 256 + 0x4D,
-  KEY_END = 256 + 0x4F,
-  KEY_DOWN = 256 + 0x50,
-  KEY_PGDN = 256 + 0x51,
-  KEY_CTRL_LEFT = 256 + 0x73,
-  KEY_CTRL_RIGHT = 256 + 0x74,
-};
+constexpr int16_t KEY_SPACE = 32;
 
 struct FileVue {
   char** textstrs;     // the lines, each a heap copy; one spare null entry

@@ -16,19 +16,7 @@ namespace {
 
 constexpr int16_t MAX_LEN = 59;
 
-enum : int16_t {
-  KEY_BACKSPACE = 8,
-  KEY_HOME = 256 + 0x47,
-  KEY_UP = 256 + 0x48,
-  KEY_PGUP = 256 + 0x49,
-  KEY_LEFT = 256 + 0x4B,
-  KEY_RIGHT = 256 + 0x4D,
-  KEY_END = 256 + 0x4F,
-  KEY_DOWN = 256 + 0x50,
-  KEY_PGDN = 256 + 0x51,
-  KEY_INS = 256 + 0x52,
-  KEY_DEL = 256 + 0x53,
-};
+constexpr int16_t KEY_BACKSPACE = 8;
 
 // Keys that leave the field as Enter does: the next field or screen is
 // the caller's business.
