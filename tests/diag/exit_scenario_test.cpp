@@ -1,10 +1,11 @@
 // Whole runs on the headless host, from a start-up that opens the debug log
 // to the end of the process: a normal exit through the goodbye screen and
 // a fatal one with a clue.
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/module_test.h"
+#include "support/program.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ void start_up() {
   keyb_install();
   for (int frame = 0; frame < 5; frame++) tick_wait();
   dbg_printf("initwave(); wave %u starting...\n", 1u);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace

@@ -1,38 +1,21 @@
 // The program as a player runs it, headless, with an input script and the
 // debug log on: whole games, the title screen's buttons and keys, the ends
 // of a run.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/machine.h"
+#include "support/program.h"
 
 #ifdef FIZZPOP_EXE
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;               // what the program left on standard output
-  std::vector<std::string> log;  // the debug log, a line each
-};
 
 // One line of the log about a wave, read back.
 struct WaveLine {
@@ -89,69 +72,27 @@ int check_game(const std::vector<WaveLine>& lines) {
   return misses;
 }
 
-const char* const TITLE_READY = "wait 130\n";  // logo, start-up and the title's fade-in
-
 class GameScenario : public MachineTest {
  protected:
   // Runs the program in a copy of the data folder (or an empty one) with
   // the debug log in a file.
   Outcome run(const std::string& script, std::map<std::string, std::string> vars = {},
-          bool with_data = true) {
+              bool with_data = true) {
     folder_ = dir() + "/game";
-    fs::create_directories(folder_);
-    if (with_data) {
-      for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR))
-        fs::copy_file(f.path(), folder_ + "/" + f.path().filename().string(),
-                      fs::copy_options::overwrite_existing);
-    }
-    std::ofstream(dir() + "/input.script") << script;
-    vars["FIZZPOP_SCRIPT"] = dir() + "/input.script";
+    if (with_data) copy_game_data(folder_);
     vars["FIZZPOP_SHOTS"] = dir();
     vars["FIZZPOP_EPOCH"] = "946728000";
     vars["TZ"] = "UTC";
     vars["_DEBUG"] = "5";
-    std::vector<std::string> env = {std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "")};
-    for (auto& [k, v] : vars) env.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    const std::string out = dir() + "/stdout";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(o, 2);
-      if (chdir(folder_.c_str()) != 0) _exit(126);
-      char* argv[] = {const_cast<char*>(FIZZPOP_EXE), nullptr};
-      execve(FIZZPOP_EXE, argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-
-    Outcome r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    std::istringstream log(slurp(folder_ + "/debug.out"));
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      r.log.push_back(line);
-    }
-    return r;
+    return run_program({.exe = FIZZPOP_EXE,
+                        .folder = folder_,
+                        .script = script,
+                        .script_file = dir() + "/input.script",
+                        .vars = vars,
+                        .output = dir() + "/stdout"});
   }
 
   std::string file(const std::string& name) const { return slurp(folder_ + "/" + name); }
-
-  // A player who holds the button and sweeps the mouse from one side to the
-  // other and back, a little under a second each way.
-  static std::string sweeping(int seconds) {
-    std::string s = "mouse down left\n";
-    for (int cycle = 0; cycle < seconds * 18 / 24; cycle++)
-      for (int way : {12, -12})
-        for (int step = 0; step < 12; step++) s += "mouse move " + std::to_string(way) + " 0\nwait 1\n";
-    return s;
-  }
 
  private:
   std::string folder_;

@@ -2,17 +2,13 @@
 // a dialog and from the title screen, the way back to the very frame the
 // game was in, the joystick's calibration screen, and a cheated game.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "halloffame/hiscs_file.h"
 #include "support/machine.h"
+#include "support/program.h"
 
 #ifdef FIZZPOP_EXE
 
@@ -24,21 +20,6 @@ const char* const kStatus = "Use cursor keys to scroll UP/DOWN, press ESC to exi
 const std::string kPlaying =  // logo, title, a game whose first wave is running
     "wait 130\nkey enter\nwait 30\nmouse down left\nwait 1\nmouse up left\nwait 20\n";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string pad(const std::string& s) { return (s + std::string(80, ' ')).substr(0, 80); }
 
 class InGameScenario : public MachineTest {
@@ -47,16 +28,17 @@ class InGameScenario : public MachineTest {
   // of their own; returns the exit status.
   int run(const std::string& name, const std::string& script) {
     game_ = dir() + "/" + name;
-    fs::create_directories(game_);
-    for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR)) {
-      fs::path to = fs::path(game_) / f.path().filename();
-      if (!fs::exists(to)) fs::copy_file(f.path(), to);
-    }
-    std::ofstream(game_ + "/input.script") << script << "quit\n";
-    std::string cmd = "cd " + game_ + " && FIZZPOP_SCRIPT=input.script FIZZPOP_SHOTS=. FIZZPOP_EPOCH=946728000 " +
-                      "TZ=UTC _DEBUG=5 " + FIZZPOP_EXE + " >stdout 2>&1";
-    int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    copy_game_data(game_);
+    return run_program({.exe = FIZZPOP_EXE,
+                        .folder = game_,
+                        .script = script + "quit\n",
+                        .script_file = game_ + "/input.script",
+                        .vars = {{"FIZZPOP_SHOTS", "."},
+                                 {"FIZZPOP_EPOCH", "946728000"},
+                                 {"TZ", "UTC"},
+                                 {"_DEBUG", "5"}},
+                        .output = game_ + "/stdout"})
+        .status;
   }
 
   std::string file(const std::string& name) const { return slurp(game_ + "/" + name); }

@@ -1,37 +1,18 @@
 // Headless scenario: the three pictures shown through their fades, as the
 // player sees them, compared with what the files hold.
-#include <png.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "graphics/picture.h"
 #include "support/graphics.h"
+#include "support/program.h"
 
 namespace {
 
 const std::string kData = FIZZPOP_DATA_DIR;
 const std::string kDriver = std::string(FIZZPOP_BINARY_DIR) + "/tests/pictures_driver";
-
-// An RGB shot as 0xRRGGBB per pixel; empty when it cannot be read.
-std::vector<uint32_t> read_shot(const std::string& path, int* w, int* h) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  *w = static_cast<int>(image.width);
-  *h = static_cast<int>(image.height);
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    out.push_back(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
-  return out;
-}
 
 int brightness(uint32_t c) { return (c >> 16 & 255) + (c >> 8 & 255) + (c & 255); }
 
@@ -53,10 +34,13 @@ TEST_F(PicturesScenario, EachPictureFadesInAndShowsWhatItsFileHolds) {
       "shot fpplay\n"
       "key space\n"
       "wait 20\n";
-  std::ofstream(dir() + "/show.script") << script;
-  const std::string cmd = "cd " + kData + " && FIZZPOP_SCRIPT=" + dir() + "/show.script FIZZPOP_SHOTS=" +
-                          dir() + " " + kDriver + " >" + dir() + "/stdout 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  Outcome r = run_program({.exe = kDriver,
+                           .folder = kData,
+                           .script = script,
+                           .script_file = dir() + "/show.script",
+                           .vars = {{"FIZZPOP_SHOTS", dir()}},
+                           .output = dir() + "/stdout"});
+  ASSERT_EQ(r.status, 0) << r.out;
 
   for (const char* name : {"zemo", "fptitle", "fpplay"}) {
     std::vector<uint8_t> pal(768), px(64000);
@@ -65,15 +49,14 @@ TEST_F(PicturesScenario, EachPictureFadesInAndShowsWhatItsFileHolds) {
     rixfile_decode(0, 0, 320, 200, px.data());
     rixfile_close();
 
-    int w = 0, h = 0;
-    std::vector<uint32_t> shot = read_shot(dir() + "/" + name + ".png", &w, &h);
-    ASSERT_EQ(w, 320) << name;
-    ASSERT_EQ(h, 200) << name;
+    Shot shot = read_shot(dir() + "/" + name + ".png");
+    ASSERT_EQ(shot.w, 320) << name;
+    ASSERT_EQ(shot.h, 200) << name;
     // Every pixel shows its palette entry at full strength: the fade ended
     // on the picture's own palette.
     for (int i = 0; i < 64000; i++) {
       const uint8_t* e = &pal[px[i] * 3];
-      const uint32_t c = shot[i];
+      const uint32_t c = shot.px[i];
       ASSERT_NEAR(int(c >> 16 & 255), e[0] * 4, 3) << name << " pixel " << i;
       ASSERT_NEAR(int(c >> 8 & 255), e[1] * 4, 3) << name << " pixel " << i;
       ASSERT_NEAR(int(c & 255), e[2] * 4, 3) << name << " pixel " << i;
@@ -81,9 +64,8 @@ TEST_F(PicturesScenario, EachPictureFadesInAndShowsWhatItsFileHolds) {
   }
 
   // Half-way through its fade the play field is there, but darker.
-  int w = 0, h = 0;
-  std::vector<uint32_t> fading = read_shot(dir() + "/fpplay_fading.png", &w, &h);
-  std::vector<uint32_t> full = read_shot(dir() + "/fpplay.png", &w, &h);
+  std::vector<uint32_t> fading = read_shot(dir() + "/fpplay_fading.png").px;
+  std::vector<uint32_t> full = read_shot(dir() + "/fpplay.png").px;
   ASSERT_EQ(fading.size(), full.size());
   long sum_fading = 0, sum_full = 0;
   for (size_t i = 0; i < full.size(); i++) {

@@ -2,48 +2,20 @@
 // makes the table, the name typed, the table with the new entry; then a
 // second run that finds the entry and the game count in the file, shows
 // the table from the title screen and from play, and counts its own game.
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "halloffame/hiscs_file.h"
 #include "support/machine.h"
+#include "support/program.h"
 #include "text/fonts.h"
 
 #ifdef FIZZPOP_EXE
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A shot as 0xRRGGBB per pixel, 320 x 200; empty when it cannot be read.
-std::vector<uint32_t> read_shot(const std::string& path) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || image.width != 320 ||
-      image.height != 200)
-    return {};
-  std::vector<uint32_t> px;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    px.push_back(uint32_t(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
-  return px;
-}
 
 // Row r (from 1) of a shot read back through the 6x8 font, 53 cells,
 // trailing blanks dropped; '?' where no glyph matches.  The paper is the
@@ -85,59 +57,36 @@ Table read_table(const std::string& path) {
   return t;
 }
 
-const char* const TITLE_READY = "wait 130\n";  // logo, start-up and the title's fade-in
-
-// A player who holds the button and sweeps the mouse from side to side.
-std::string sweeping(int seconds) {
-  std::string s = "mouse down left\n";
-  for (int cycle = 0; cycle < seconds * 18 / 24; cycle++)
-    for (int way : {12, -12})
-      for (int step = 0; step < 12; step++)
-        s += "mouse move " + std::to_string(way) + " 0\nwait 1\n";
-  return s + "mouse up left\n";
-}
-
 class HiscsScenario : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
     vgaprn_fonts_init();  // the font the shots are read with
     folder_ = dir() + "/game";
-    fs::create_directories(folder_);
-    for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR))
-      fs::copy_file(f.path(), folder_ + "/" + f.path().filename().string());
+    copy_game_data(folder_);
   }
 
   // Runs the program in the game folder, which keeps its files from run to
   // run; returns the exit status.
   int run(const std::string& name, const std::string& script) {
     const std::string shots = dir() + "/" + name;
-    fs::create_directories(shots);
-    std::ofstream(shots + "/input.script") << script;
-    std::vector<std::string> env = {"PATH=" + std::string(getenv("PATH") ? getenv("PATH") : ""),
-                                    "FIZZPOP_SCRIPT=" + shots + "/input.script",
-                                    "FIZZPOP_SHOTS=" + shots,
-                                    "FIZZPOP_EPOCH=946728000",
-                                    "TZ=UTC",
-                                    "USER=tester"};
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      FILE* out = freopen((shots + "/stdout").c_str(), "w", stdout);
-      if (!out || dup2(fileno(stdout), 2) < 0 || chdir(folder_.c_str()) != 0) _exit(126);
-      char* argv[] = {const_cast<char*>(FIZZPOP_EXE), nullptr};
-      execve(FIZZPOP_EXE, argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::filesystem::create_directories(shots);
+    return run_program({.exe = FIZZPOP_EXE,
+                        .folder = folder_,
+                        .script = script,
+                        .script_file = shots + "/input.script",
+                        .vars = {{"FIZZPOP_SHOTS", shots},
+                                 {"FIZZPOP_EPOCH", "946728000"},
+                                 {"TZ", "UTC"},
+                                 {"USER", "tester"}},
+                        .output = shots + "/stdout"})
+        .status;
   }
 
+  // A shot's 320 x 200 pixels; none when it cannot be read.
   std::vector<uint32_t> shot(const std::string& run, const std::string& name) const {
-    return read_shot(dir() + "/" + run + "/" + name + ".png");
+    Shot s = read_shot(dir() + "/" + run + "/" + name + ".png");
+    return s.w == 320 && s.h == 200 ? s.px : std::vector<uint32_t>{};
   }
   std::string file(const std::string& name) const { return folder_ + "/" + name; }
 
@@ -150,6 +99,7 @@ class HiscsScenario : public MachineTest {
 TEST_F(HiscsScenario, AGameMakesTheTableAndASecondRunFindsIt) {
   // First run: sweep for points, end the game with F10, give the name.
   ASSERT_EQ(run("first", std::string(TITLE_READY) + "key enter\nwait 30\n" + sweeping(60) +
+                             "mouse up left\n"
                              "key f10\nwait 90\nshot congratulations\n"
                              "type \"Scenario Player\\n\"\nwait 40\nshot table\n"
                              "key esc\nwait 60\n"),

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/machine.h"
+#include "support/program.h"
 
 namespace {
 
@@ -29,11 +29,6 @@ void closing_isr() {
   inportb(0x60);
   outportb(0x20, 0x20);
   in_isr = false;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace

@@ -2,43 +2,31 @@
 // an input script, its sound recorded (FIZZPOP_WAV) and its debug log on.
 // Every effect the log says the game asked for is found in the recording,
 // starting where the log's tick says, 2 to 3 blocks of the card later.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/host/host.h"
+#include "support/program.h"
 #include "support/sound.h"
 
 #ifdef FIZZPOP_EXE
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Played {
   int effect;
   uint32_t tick;  // BIOS tick count when the game asked for it
 };
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::vector<std::string> log;
+// A run, with what the log says the game played and what was heard.
+struct Recording : Outcome {
   std::vector<Played> played;
   std::vector<int16_t> wav;  // what the machine played, at AUDIO_RATE
 };
@@ -66,48 +54,25 @@ std::map<int, std::vector<int>> effects() {
 
 class SoundScenario : public SoundTest {
  protected:
-  Outcome run(const std::string& script, std::map<std::string, std::string> vars = {},
-              bool sound_files = true) {
+  Recording run(const std::string& script, std::map<std::string, std::string> vars = {},
+                bool sound_files = true) {
     const std::string folder = dir() + "/game";
-    fs::create_directories(folder);
     std::vector<std::string> files = {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso"};
     if (sound_files) files.insert(files.end(), {"fpsfx.dbk", "fpsfx.dbo"});
-    for (const std::string& f : files)
-      fs::copy_file(std::string(FIZZPOP_DATA_DIR) + "/" + f, folder + "/" + f,
-                    fs::copy_options::overwrite_existing);
-    std::ofstream(dir() + "/input.script") << script;
-    vars["FIZZPOP_SCRIPT"] = dir() + "/input.script";
+    copy_game_data(folder, files);
     vars["FIZZPOP_WAV"] = dir() + "/heard.wav";
     vars["FIZZPOP_EPOCH"] = "946728000";  // noon...
     vars["TZ"] = "UTC";                   // ... so the tick count at boot is known
     vars["_DEBUG"] = "5";
-    std::vector<std::string> env = {std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : "")};
-    for (auto& [k, v] : vars) env.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    const std::string out = dir() + "/stdout";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(o, 2);
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      char* argv[] = {const_cast<char*>(FIZZPOP_EXE), nullptr};
-      execve(FIZZPOP_EXE, argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-
-    Outcome r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    std::istringstream log(slurp(folder + "/debug.out"));
+    Recording r;
+    static_cast<Outcome&>(r) = run_program({.exe = FIZZPOP_EXE,
+                                            .folder = folder,
+                                            .script = script,
+                                            .script_file = dir() + "/input.script",
+                                            .vars = vars,
+                                            .output = dir() + "/stdout"});
     std::smatch m;
-    for (std::string line; std::getline(log, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      r.log.push_back(line);
+    for (const std::string& line : r.log) {
       if (std::regex_match(line, m, std::regex(R"(sfx_play\((\d+)\) at tick (\d+))")))
         r.played.push_back({std::stoi(m[1]), uint32_t(std::stoul(m[2]))});
     }
@@ -143,7 +108,7 @@ class SoundScenario : public SoundTest {
 
   // The best place for the effect played at tick t, searched from the
   // tick's start to 250 ms after its end: the delay in ms and the match.
-  static std::pair<double, double> find(const Outcome& r, const std::vector<int>& effect,
+  static std::pair<double, double> find(const Recording& r, const std::vector<int>& effect,
                                         uint32_t t) {
     size_t from = size_t(sample_of_tick(t));
     size_t to = size_t(sample_of_tick(t + 1)) + AUDIO_RATE / 4;
@@ -162,21 +127,12 @@ class SoundScenario : public SoundTest {
   }
 };
 
-std::string sweeping(int seconds) {
-  std::string s = "mouse down left\n";
-  for (int cycle = 0; cycle < seconds * 18 / 24; cycle++)
-    for (int way : {12, -12})
-      for (int step = 0; step < 12; step++)
-        s += "mouse move " + std::to_string(way) + " 0\nwait 1\n";
-  return s;
-}
-
 }  // namespace
 
 TEST_F(SoundScenario, EveryEffectIsHeardWhereTheLogSaysItWasPlayed) {
   // Extended mode, a game played by sweeping the buckets to wave 5 and
   // beyond: catches, drops, misses and the bomber's voice.
-  Outcome r = run("wait 130\nkey g\nwait 40\nkey enter\nwait 30\n" + sweeping(150));
+  Recording r = run("wait 130\nkey g\nwait 40\nkey enter\nwait 30\n" + sweeping(150));
   ASSERT_EQ(r.status, 0) << r.out;
   ASSERT_FALSE(r.wav.empty());
   std::map<int, std::vector<int>> fx = effects();
@@ -206,7 +162,7 @@ TEST_F(SoundScenario, EveryEffectIsHeardWhereTheLogSaysItWasPlayed) {
 
 // Also: Ctrl+C and Ctrl+Break, which the EMS start-up's guard swallows.
 TEST_F(SoundScenario, WithoutBlasterTheGameRunsSilentAndNeedsNoSoundFiles) {
-  Outcome r =
+  Recording r =
       run("wait 130\ndown lctrl\nkey c\nkey break\nup lctrl\nwait 5\n"
           "key enter\nwait 30\nmouse down left\nwait 400\n",
           {{"FIZZPOP_SB", "0"}}, false);

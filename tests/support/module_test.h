@@ -9,7 +9,6 @@
 #pragma once
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "diag/abort.h"
@@ -39,6 +38,7 @@
 #include "sound/settings.h"
 #include "sound/sfx.h"
 #include "support/machine.h"
+#include "support/program.h"
 #include "text/console.h"
 #include "text/filevue.h"
 #include "text/popup.h"
@@ -63,10 +63,7 @@ class ModuleTest : public MachineTest {
     boot(env);
   }
 
-  static std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string read_file(const std::string& path) { return slurp(path); }
 
  private:
   static void reset_modules() {

@@ -1,19 +1,12 @@
 // The dialogs in the running program, headless: the exit confirmation on
 // Esc during a game and the F5 audio menu, with the settings file they
 // leave and shots of both.
-#include <fcntl.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "support/machine.h"
+#include "support/program.h"
 
 #ifdef FIZZPOP_EXE
 
@@ -21,29 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const TITLE_READY = "wait 130\n";  // logo, start-up and the title's fade-in
 const char* const PLAYING = "key enter\nwait 30\n";  // the play field, waiting for the first wave
 const char* const ON_TITLE = "mouse to 320 100\nwait 2\n";  // the title's pointer in the middle
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A shot as 0xRRGGBB per pixel, 320 x 200; empty when it cannot be read.
-std::vector<uint32_t> read_shot(const std::string& path) {
-  png_image image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  if (image.width != 320 || image.height != 200) return {};
-  std::vector<uint32_t> out;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    out.push_back(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
-  return out;
-}
 
 struct Box {
   int x, y, w, h;
@@ -71,62 +43,36 @@ Changes changes(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
   return c;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-};
-
 class DialogsScenario : public MachineTest {
  protected:
   // Runs the program in a copy of the data folder, shots in the test's folder.
   Outcome run(const std::string& script) {
     folder_ = dir() + "/game";
     fs::remove_all(folder_);  // each run starts from the data alone
-    fs::create_directories(folder_);
-    for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR))
-      fs::copy_file(f.path(), folder_ + "/" + f.path().filename().string(),
-                    fs::copy_options::overwrite_existing);
-    std::ofstream(dir() + "/input.script") << script;
-    std::vector<std::string> env = {
-        std::string("PATH=") + (getenv("PATH") ? getenv("PATH") : ""),
-        "FIZZPOP_SCRIPT=" + dir() + "/input.script",
-        "FIZZPOP_SHOTS=" + dir(),
-        "FIZZPOP_EPOCH=946728000",
-        "TZ=UTC",
-        "_DEBUG=5",
-    };
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-
-    const std::string out = dir() + "/stdout";
-    pid_t pid = fork();
-    if (pid == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(o, 1);
-      dup2(o, 2);
-      if (chdir(folder_.c_str()) != 0) _exit(126);
-      char* argv[] = {const_cast<char*>(FIZZPOP_EXE), nullptr};
-      execve(FIZZPOP_EXE, argv, envp.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Outcome r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out);
-    return r;
+    copy_game_data(folder_);
+    return run_program({.exe = FIZZPOP_EXE,
+                        .folder = folder_,
+                        .script = script,
+                        .script_file = dir() + "/input.script",
+                        .vars = {{"FIZZPOP_SHOTS", dir()},
+                                 {"FIZZPOP_EPOCH", "946728000"},
+                                 {"TZ", "UTC"},
+                                 {"_DEBUG", "5"}},
+                        .output = dir() + "/stdout"});
   }
 
   std::string file(const std::string& name) const { return slurp(folder_ + "/" + name); }
-  std::vector<uint32_t> shot(const std::string& name) const { return read_shot(dir() + "/" + name + ".png"); }
+  // A shot's 320 x 200 pixels; none when it cannot be read.
+  std::vector<uint32_t> shot(const std::string& name) const {
+    Shot s = read_shot(dir() + "/" + name + ".png");
+    return s.w == 320 && s.h == 200 ? s.px : std::vector<uint32_t>{};
+  }
   uint16_t audio_flags() const {
     std::string cfg = file("fizzpop.cfg");
     return cfg.size() == 698 ? uint16_t(uint8_t(cfg[24]) | uint8_t(cfg[25]) << 8) : 0xFFFF;
   }
   bool logged(const std::string& start) const {
-    std::istringstream log(file("debug.out"));
-    for (std::string line; std::getline(log, line);)
+    for (const std::string& line : lines_of(file("debug.out")))
       if (line.rfind(start, 0) == 0) return true;
     return false;
   }

@@ -1,10 +1,8 @@
 // The SDL front end: its pure helpers, and the host itself on SDL's dummy
 // video and audio drivers, fed with SDL events pushed into its queue.
 #include <SDL.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "platform/host/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
+#include "support/program.h"
 
 namespace {
 
@@ -279,18 +278,15 @@ TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
   EXPECT_NE(why.find("FIZZPOP_HOST=headless"), std::string::npos) << why;
   EXPECT_EQ(why.find('\n'), std::string::npos);
 #ifdef FIZZPOP_EXE
-  // The program says it in one line and ends with status 1.
-  std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u FIZZPOP_SCRIPT "
-                                "FIZZPOP_HOST=sdl ") + FIZZPOP_EXE + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  int status = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-  EXPECT_NE(out.find("FIZZPOP_HOST=headless"), std::string::npos) << out;
+  // The program says it in one line and ends with status 1.  Its
+  // environment has no display and no script.
+  Outcome r = run_program({.exe = FIZZPOP_EXE,
+                           .folder = dir(),
+                           .vars = {{"FIZZPOP_HOST", "sdl"}},
+                           .output = dir() + "/stdout"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_NE(r.out.find("FIZZPOP_HOST=headless"), std::string::npos) << r.out;
 #endif
 }
 
