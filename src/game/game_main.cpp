@@ -51,12 +51,12 @@ GameMainState gm = {};
 [[noreturn]] void logo_missing() {
   clrscr();
   dos_printf("\n\nProblem!  Unable to access file '%s'.\n\n", LOGO);
-  dos_printf("Hint:  be sure to use the EXTRACT feature of your archiver first to extract all\n");
+  dos_printf("Hint:  be sure to use the EXTRACT feature of WinZip first to extract all\n");
   dos_printf("game files to a new folder before running this program.\n\n");
   dos_printf("For more hints please visit our website at:\n\n");
   dos_printf("\t%s\n\n", "https://fizzpop.example.org/help");
-  dos_printf("An archiver is available free at:\n\n");
-  dos_printf("\t%s\n\n", "https://fizzpop.example.org/archivers");
+  dos_printf("Winzip is available free at:\n\n");
+  dos_printf("\t%s\n\n", "https://www.winzip.com/");
   dos_printf("Thank you!! (Press Any Key)\n");
   // Closing the window here ends the program as the key would.
   dos_set_close_handler([] { dos_exit(1); });
