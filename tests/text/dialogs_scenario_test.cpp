@@ -139,7 +139,9 @@ TEST_F(DialogsScenario, AudioMenuEntriesAreSavedAtExit) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(audio_flags(), c.word);
     std::vector<uint32_t> before = shot("before"), menu = shot("audio_menu"), after = shot("after");
+    ASSERT_FALSE(before.empty());
     ASSERT_FALSE(menu.empty());
+    ASSERT_FALSE(after.empty());
     Changes shown = changes(before, menu, AUDIO_BOX, c.lively);
     EXPECT_GT(shown.inside, 168 * 64 / 2);
     EXPECT_EQ(shown.outside, 0);
