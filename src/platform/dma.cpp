@@ -142,19 +142,28 @@ void dma_reset() {
 
 void dma_set_sync(void (*fn)()) { dma.sync = fn; }
 
+// One transfer on a channel: the byte at its address, then the address and
+// count move on.  Returns true when the count ran out (terminal count); an
+// auto-initialised channel then starts over from its base registers.
+static bool transfer(Channel& c, uint8_t* byte) {
+  uint32_t physical = uint32_t(c.page & 0x0F) << 16 | c.addr;
+  // Verify and write transfers put nothing from memory on the bus.
+  *byte = (c.mode & MODE_TYPE) == TYPE_READ ? *mem_at(physical) : 0x80;
+  c.addr = uint16_t(c.mode & MODE_DECREMENT ? c.addr - 1 : c.addr + 1);
+  if (c.count-- != 0) return false;
+  if (c.mode & MODE_AUTOINIT) {
+    c.addr = c.base_addr;
+    c.count = c.base_count;
+  }
+  return true;
+}
+
 bool dma_peek(int channel, uint8_t* buf, size_t n) {
   if (channel < 0 || channel > 3) return false;
   Channel c = dma.ch[channel];  // a copy: peeking moves nothing
   if (c.masked || dma.disabled) return false;
   for (size_t i = 0; i < n; i++) {
-    uint32_t physical = uint32_t(c.page & 0x0F) << 16 | c.addr;
-    buf[i] = (c.mode & MODE_TYPE) == TYPE_READ ? *mem_at(physical) : 0x80;
-    c.addr = uint16_t(c.mode & MODE_DECREMENT ? c.addr - 1 : c.addr + 1);
-    if (c.count-- == 0) {
-      if (!(c.mode & MODE_AUTOINIT)) return i + 1 == n;
-      c.addr = c.base_addr;
-      c.count = c.base_count;
-    }
+    if (transfer(c, &buf[i]) && !(c.mode & MODE_AUTOINIT)) return i + 1 == n;
   }
   return true;
 }
@@ -163,18 +172,10 @@ bool dma_take(int channel, uint8_t* byte) {
   if (channel < 0 || channel > 3) return false;
   Channel& c = dma.ch[channel];
   if (c.masked || dma.disabled) return false;
-  uint32_t physical = uint32_t(c.page & 0x0F) << 16 | c.addr;
-  // Verify and write transfers put nothing from memory on the bus.
-  *byte = (c.mode & MODE_TYPE) == TYPE_READ ? *mem_at(physical) : 0x80;
-  c.addr = uint16_t(c.mode & MODE_DECREMENT ? c.addr - 1 : c.addr + 1);
-  if (c.count-- == 0) {
+  if (transfer(c, byte)) {
     dma.status |= uint8_t(1 << channel);
-    if (c.mode & MODE_AUTOINIT) {
-      c.addr = c.base_addr;
-      c.count = c.base_count;
-    } else {
-      c.masked = true;  // the 8237 masks a finished channel itself
-    }
+    // The 8237 masks a finished single-transfer channel itself.
+    if (!(c.mode & MODE_AUTOINIT)) c.masked = true;
   }
   return true;
 }
