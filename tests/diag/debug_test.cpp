@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/sanitizer.h"
 #include "support/module_test.h"
 
 namespace {
@@ -157,7 +158,8 @@ TEST_F(DebugLogTest, MemoryPageLiesInConventionalMemory) {
   dbg_printf("page");
   EXPECT_LE(farcoreleft() + 4000, before);
   const char cells[] = "p\x07" "a\x07" "g\x07" "e\x07";
-  const uint8_t* conv = static_cast<const uint8_t*>(MK_FP(0, 0));
+  auto* conv = static_cast<uint8_t*>(MK_FP(0, 0));
+  mem_unpoison(conv, 0xA0000);  // the search reads the far heap's free space too
   EXPECT_NE(memmem(conv, 0xA0000, cells, 8), nullptr);
   EXPECT_EQ(screen_row(0xB000, 1).substr(0, 4), std::string(4, '\0'));
   EXPECT_EQ(text_row(1).substr(0, 4), "    ");

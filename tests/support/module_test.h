@@ -22,6 +22,7 @@
 #include "graphics/artlist.h"
 #include "graphics/cursor.h"
 #include "graphics/display.h"
+#include "graphics/lzss.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "halloffame/hiscs_file.h"
@@ -77,6 +78,7 @@ class ModuleTest : public MachineTest {
     vdr_reset();
     loadat_reset();
     rixfile_reset();
+    lzss_reset();
     cursor_reset();
     popup_reset();
     joy_reset();
