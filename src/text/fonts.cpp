@@ -428,11 +428,6 @@ namespace {
 
 constexpr size_t NAME_BUF = 260;
 
-[[noreturn]] void missing(const char* clue) {
-  ab_clue(clue);
-  ab_exit(AB_NOFILE);
-}
-
 // A glyph is a shape block, which must stay below 64 KB.
 bool fits_a_shape(int16_t w, int16_t h) { return w >= 0 && h >= 0 && int32_t(w) * h + 4 <= 0xFFFF; }
 
@@ -456,7 +451,7 @@ vgashap* read_gso_glyph(FILE* gso, int32_t offset) {
   int16_t w = int16_t(head[0] | head[1] << 8), h = int16_t(head[2] | head[3] << 8);
   if (!fits_a_shape(w, h)) return nullptr;
   vgashap* g = new_glyph(w, h);
-  if (!g) ab_exit(AB_NOMEM);
+  if (!g) ab_exit(AB_NOMEM);  // this step leaves no clue of its own
   std::fread(g->pixels, 1, size_t(w) * size_t(h), gso);
   return g;
 }
@@ -482,7 +477,7 @@ void vgaprn_font_load(ShapeFont* font, const char* name) {
 
   std::snprintf(path, sizeof path, "%s.fnt", base);
   FILE* fnt = path_fopen(path, "rt");
-  if (!fnt) missing(path);
+  if (!fnt) ab_fail(AB_NOFILE, path);
   char line[99];  // 98 characters and the terminator
   while (std::fgets(line, sizeof line, fnt)) {
     int16_t value = decimal(line + 1);
@@ -513,19 +508,16 @@ void vgaprn_font_load(ShapeFont* font, const char* name) {
   // At least one slot, so that a count of 0 is not mistaken for no memory.
   uint32_t slots = font->count > 0 ? uint32_t(font->count) : 1;
   font->shapes = static_cast<vgashap**>(farcalloc(slots, sizeof(vgashap*)));
-  if (!font->shapes) {
-    ab_clue("vgaprn_font_load: can't alloc fontp->shapes");
-    ab_exit(AB_NOMEM);
-  }
+  if (!font->shapes) ab_nomem("vgaprn_font_load: can't alloc fontp->shapes");
 
   std::snprintf(path, sizeof path, "%s.gsk", base);
   FILE* gsk = path_fopen(path, "rt");
-  if (!gsk) missing(path);
+  if (!gsk) ab_fail(AB_NOFILE, path);
   std::snprintf(path, sizeof path, "%s.gso", base);
   FILE* gso = path_fopen(path, "rb");
   if (!gso) {
     std::fclose(gsk);
-    missing(path);
+    ab_fail(AB_NOFILE, path);
   }
   while (std::fgets(line, sizeof line, gsk)) {
     size_t n = std::strlen(line);
@@ -622,10 +614,7 @@ void vtf_glyph(FILE* fp, int16_t code, int end, vgashap** shapes) {
     return;
   }
   vgashap* g = new_glyph(w, h);
-  if (!g) {
-    ab_clue("loadvtf");
-    ab_exit(AB_NOMEM);
-  }
+  if (!g) ab_nomem("loadvtf");
   if (int32_t(w) * h > 0)
     read_pixels(fp, g);
   else if (end == ',')
@@ -692,7 +681,7 @@ void loadvtf(ShapeFont* font, const char* name) {
   if (!font || !name) return;
   if (font->loaded) vgaprn_font_free(font);
   FILE* fp = open_vtf(name);
-  if (!fp) missing(name);
+  if (!fp) ab_fail(AB_NOFILE, name);
   font->width = 8;
   font->height = 10;
   font->count = 256;
@@ -700,14 +689,12 @@ void loadvtf(ShapeFont* font, const char* name) {
   font->upper = 0;
   if (vtf_pass(fp, font, nullptr) == 0) {
     std::fclose(fp);
-    ab_clue("loadvtf: no 'C' records");
-    ab_exit(AB_GENERIC);
+    ab_fail(AB_GENERIC, "loadvtf: no 'C' records");
   }
   font->shapes = static_cast<vgashap**>(farcalloc(256, sizeof(vgashap*)));
   if (!font->shapes) {
     std::fclose(fp);
-    ab_clue("fontp->shapes");
-    ab_exit(AB_NOMEM);
+    ab_nomem("fontp->shapes");
   }
   std::rewind(fp);
   vtf_pass(fp, font, font->shapes);
