@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/host/host.h"
@@ -123,28 +124,40 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   return 0;
 }
 
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)()) {
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(), const ProgramInfo* program) {
   MachineConfig cfg;
   cfg.env = host_environment();
+  const char* name = program ? program->name : "fizzpop";
+  if (program) {
+    CommandLine cl = options_read(*program, std::vector<std::string>(argv + (argc > 0), argv + argc), cfg.env);
+    if (cl.status >= 0) {
+      std::fputs(cl.out.c_str(), stdout);
+      std::fputs(cl.err.c_str(), stderr);
+      return cl.status;
+    }
+    cfg.env = cl.env;
+  } else if (std::string bad = options_check_settings(name, cfg.env); !bad.empty()) {
+    std::fputs(bad.c_str(), stderr);
+    return 2;
+  }
   cfg.signals = true;
   char exe[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : "fizzpop");
+  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : name);
   std::string choice = cfg.env.count("FIZZPOP_HOST") ? cfg.env["FIZZPOP_HOST"] : "";
-  if (choice.empty()) choice = cfg.env.count("FIZZPOP_SCRIPT") ? "headless" : "sdl";
+  if (choice.empty()) choice = cfg.env.count("FIZZPOP_SCRIPT") && !cfg.env["FIZZPOP_SCRIPT"].empty() ? "headless" : "sdl";
   if (choice == "headless") {
     cfg.host = host_headless();
-  } else if (choice == "sdl" && sdl) {
+  } else if (sdl) {
     cfg.host = sdl;
   } else {
-    std::fprintf(stderr, "fizzpop: FIZZPOP_HOST=%s is not a host of this program (sdl, headless)\n",
-                 choice.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: this program has no window; FIZZPOP_HOST=headless runs it\n", name);
+    return 2;
   }
   std::string why;
   int status = machine_boot(cfg, &why);
   if (status != 0) {
-    std::fprintf(stderr, "fizzpop: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return status;
   }
   entry();

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "platform/options.h"
+
 struct Host;
 
 // How to boot: the host, the machine's DOS environment (FIZZPOP_* settings
@@ -26,8 +28,12 @@ struct MachineConfig {
 // is in *why).
 int machine_boot(const MachineConfig& cfg, std::string* why);
 // Boots with the host chosen by FIZZPOP_HOST / FIZZPOP_SCRIPT, runs entry,
-// and ends through dos_exit(0) if entry returns.  sdl may be null.
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)());
+// and ends through dos_exit(0) if entry returns.  sdl may be null.  With
+// program, the command line is the program's options (options.h); without
+// it the arguments are the caller's own.  Either way a malformed FIZZPOP_*
+// setting ends the run with status 2 before anything starts.
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
+                 const ProgramInfo* program = nullptr);
 
 // The environment of the host process, as a map.
 std::map<std::string, std::string> host_environment();
