@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/folders.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -90,6 +91,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   bool headless = cfg.host && cfg.host->virtual_clock;
   uint64_t max_ticks = headless ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX)) : 0;
 
+  overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
   mem_reset();
   ports_reset();
   vectors_reset();
@@ -97,6 +99,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   clock_reset(cfg.host, epoch, max_ticks);
   heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
   runtime_configure(settings, cfg.argv0, cfg.trap_exit);
+  runtime_exit_note(cfg.exit_note);
   bios_data_area();
   conio_reset();
   video_bios_reset();
@@ -154,11 +157,22 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(), const 
     std::fprintf(stderr, "%s: this program has no window; FIZZPOP_HOST=headless runs it\n", name);
     return 2;
   }
+  Folders folders;
+  if (program) folders = folders_find(*program, cfg.env, cfg.argv0);
+  cfg.data_folder = folders.data;
+  cfg.player_folder = folders.player;
+  cfg.player_ok = folders.player_ok;
+  if (!folders.found) cfg.exit_note = folders_not_found(*program, folders);
   std::string why;
   int status = machine_boot(cfg, &why);
   if (status != 0) {
     std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return status;
+  }
+  // Only a program that really starts makes its player folder.
+  if (program && folders.found) {
+    std::string problem = folders_prepare(*program, &folders);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
   }
   entry();
   dos_exit(0);

@@ -212,9 +212,14 @@ TEST_F(GameScenario, AStopInTheMiddleOfAGameSavesTheSettings) {
 }
 
 TEST_F(GameScenario, WithoutTheLogoItSaysWhyAndEndsWithStatusOne) {
-  Outcome r = run("wait 10\nkey space\nwait 5\n", {}, false);
+  // The data folder is named, so the build's own is not found instead.
+  Outcome r = run("wait 10\nkey space\nwait 5\n", {{"FIZZPOP_DATA", dir() + "/game"}}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Problem!  Unable to access file 'zemo.lcr'."), std::string::npos) << r.out;
+  // Standard error, after the hint, says where the data was looked for.
+  EXPECT_NE(r.out.find("\nfizzpop: the game's data (zemo.lcr) is in none of " + dir() + "/game; --data DIR"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(r.log.empty());  // nothing had started
   EXPECT_FALSE(fs::exists(dir() + "/game/fizzpop.cfg"));
 }
