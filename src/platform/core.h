@@ -36,6 +36,27 @@ constexpr uint16_t EMS_FRAME_SEG = 0xE000; // its page frame, four 16 KB windows
 constexpr uint16_t ROM_SEG = 0xF000;       // BIOS and DOS services
 constexpr uint16_t ROM_IRET_OFF = 0xFF53;  // a lone IRET, as in the real ROM
 
+// The BIOS data area's fields that this machine keeps, by linear address.
+constexpr uint32_t BDA_COM_PORTS = BDA + 0x00;     // four words: serial port bases, 0 = none
+constexpr uint32_t BDA_EQUIPMENT = BDA + 0x10;     // equipment word
+constexpr uint32_t BDA_MEMORY_KB = BDA + 0x13;     // conventional memory in KB
+constexpr uint32_t BDA_KBD_FLAGS = BDA + 0x17;     // shift and lock states
+constexpr uint32_t BDA_KBD_FLAGS2 = BDA + 0x18;    // shift and lock keys held down
+constexpr uint32_t BDA_KBD_HEAD = BDA + 0x1A;      // key buffer: offset of the next key
+constexpr uint32_t BDA_KBD_TAIL = BDA + 0x1C;      // key buffer: offset of the next free word
+constexpr uint32_t BDA_VIDEO_MODE = BDA + 0x49;    // byte
+constexpr uint32_t BDA_COLUMNS = BDA + 0x4A;       // text columns
+constexpr uint32_t BDA_PAGE_BYTES = BDA + 0x4C;    // size of a video page
+constexpr uint32_t BDA_CURSOR_POS = BDA + 0x50;    // page 0: column byte, then row byte
+constexpr uint32_t BDA_CURSOR_SHAPE = BDA + 0x60;  // start line high, end line low
+constexpr uint32_t BDA_CRTC_PORT = BDA + 0x63;     // base port of the CRT controller
+constexpr uint32_t BDA_KBD_START = BDA + 0x80;     // key buffer's first offset
+constexpr uint32_t BDA_KBD_END = BDA + 0x82;       // key buffer's offset past the end
+constexpr uint32_t BDA_ROWS = BDA + 0x84;          // text rows less one
+constexpr uint32_t BDA_KBD_STATE = BDA + 0x96;     // keyboard type and state
+// The key buffer, as offsets from 0040:0000 (what the head and tail hold).
+constexpr uint16_t BDA_KBD_BUFFER = 0x1E, BDA_KBD_BUFFER_END = 0x3E;
+
 // ------------------------------------------------------------ the overlay
 // The program's DOS current folder: the player folder over the data folder
 // (overlay.cpp).  Absolute names are the host's own and pass through.  A

@@ -34,8 +34,8 @@ void on_signal(int) { close_request(); }
 
 // The machine's own words in low memory: equipment, memory size.
 void bios_data_area() {
-  mem_wr16(BDA + 0x10, 0x0026);  // VGA in colour mode, mouse port, no floppy
-  mem_wr16(BDA + 0x13, 640);
+  mem_wr16(BDA_EQUIPMENT, 0x0026);  // VGA in colour mode, mouse port, no floppy
+  mem_wr16(BDA_MEMORY_KB, 640);
 }
 
 const char* const cp437_high[128] = {
