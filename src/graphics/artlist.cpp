@@ -1,16 +1,17 @@
 // artlist.cpp -- key/shape file pairs and whole art lists in memory.
 #include "graphics/artlist.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "diag/abort.h"
 #include "diag/debug.h"
 #include "platform/dos.h"
+#include "resources/keyfile.h"
 
 namespace {
 
-constexpr int CTRLZ = 0x1A;
 constexpr int HEADER_MAX = 32;
 constexpr int HOTSPOT_BYTE = 6;
 constexpr int LINE_LIMIT = 98;
@@ -108,21 +109,6 @@ Shape* with_hotspot(vgashap* bare) {
 }
 
 }  // namespace
-
-int16_t skip_ctrlz_header(FILE* stream) {
-  std::rewind(stream);
-  std::fseek(stream, 0, SEEK_END);
-  long length = std::ftell(stream);
-  std::rewind(stream);
-  long n = (length > 0 && length - 1 < 80) ? length - 1 : 80;
-  for (long i = 0; i < n; i++) {
-    int c = std::fgetc(stream);
-    if (c == EOF) break;
-    if (c == CTRLZ) return 1;
-  }
-  std::rewind(stream);
-  return 0;
-}
 
 void loadat(const char* name) {
   loadat_close();

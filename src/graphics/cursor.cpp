@@ -99,7 +99,8 @@ void mouse_vga() {
   cur.hide_level = 0;
   if (!cur.savebuf || !cur.shape) return;
   const vgashap* s = cur.shape;
-  if (int32_t(s->width) * s->height > SAVEBUF_BYTES) ab_fail(AB_GENERIC, "mouse_vga: mouse too big");
+  if (int32_t(s->width) * s->height > SAVEBUF_BYTES)
+    ab_fail(AB_GENERIC, "mouse_vga: mouse too big");
   cur.drawn_x = cur.x;
   cur.drawn_y = cur.y;
   for (int16_t r = 0; r < s->height; r++) {

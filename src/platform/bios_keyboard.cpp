@@ -90,7 +90,9 @@ void set_flag(uint32_t at, uint8_t bit, bool on) {
   *mem_at(at) = uint8_t(on ? (*mem_at(at) | bit) : (*mem_at(at) & ~bit));
 }
 
-uint16_t next_slot(uint16_t p) { return uint16_t(p + 2 >= BDA_KBD_BUFFER_END ? BDA_KBD_BUFFER : p + 2); }
+uint16_t next_slot(uint16_t p) {
+  return uint16_t(p + 2 >= BDA_KBD_BUFFER_END ? BDA_KBD_BUFFER : p + 2);
+}
 
 bool buffer_put(uint16_t key) {
   uint16_t tail = mem_rd16(BDA_KBD_TAIL);
@@ -256,7 +258,8 @@ IntVec bios_int9_address() { return bk.int9; }
 bool bios_key_peek(uint16_t* key) {
   uint16_t head = mem_rd16(BDA_KBD_HEAD);
   if (head == mem_rd16(BDA_KBD_TAIL)) return false;
-  *key = mem_rd16(BDA + (head < BDA_KBD_BUFFER || head >= BDA_KBD_BUFFER_END ? BDA_KBD_BUFFER : head));
+  if (head < BDA_KBD_BUFFER || head >= BDA_KBD_BUFFER_END) head = BDA_KBD_BUFFER;
+  *key = mem_rd16(BDA + head);
   return true;
 }
 

@@ -57,6 +57,24 @@ constexpr uint32_t BDA_KBD_STATE = BDA + 0x96;     // keyboard type and state
 // The key buffer, as offsets from 0040:0000 (what the head and tail hold).
 constexpr uint16_t BDA_KBD_BUFFER = 0x1E, BDA_KBD_BUFFER_END = 0x3E;
 
+// ------------------------------------------------------------ the overlay
+// The program's DOS current folder: the player folder over the data folder
+// (overlay.cpp).  Absolute names are the host's own and pass through.  A
+// relative name is read from the player folder when it is there, else
+// from the data folder; it is written, renamed, made and deleted in the
+// player folder only.  "" for a folder is the host's current folder; when
+// both are the same, names pass through as they are.  Without a player
+// folder at all (can_write false) nothing relative can be written.
+void overlay_reset(const std::string& data, const std::string& player, bool can_write);
+std::string overlay_read(const std::string& name);
+// The player folder's path for name; "" when there is none.
+std::string overlay_write(const std::string& name);
+// As overlay_write, for a file opened to be changed in place: the data
+// folder's copy is copied into the player folder first.
+std::string overlay_update(const std::string& name);
+// The folders a relative name is looked up in, in order.
+std::vector<std::string> overlay_folders();
+
 // ------------------------------------------------------------- far heap
 void heap_reset(uint32_t conv_kb);
 
@@ -235,3 +253,5 @@ void uart_reset(const std::map<std::string, std::string>& env);
 void conio_reset();
 void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
                        bool trap);
+// A line for standard error after the final text screen at exit.
+void runtime_exit_note(const std::string& note);

@@ -26,7 +26,7 @@ int which(uint16_t port) {
 }
 
 void send(Uart& u, uint8_t v) {
-  if (!u.out) u.out = std::fopen(u.path.c_str(), "ab");
+  if (!u.out) u.out = std::fopen(overlay_write(u.path).c_str(), "ab");
   if (!u.out) return;
   std::fputc(v, u.out);
   std::fflush(u.out);

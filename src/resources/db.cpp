@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "diag/abort.h"
-#include "graphics/artlist.h"
 #include "platform/dos.h"
 #include "resources/emm.h"
+#include "resources/keyfile.h"
 
 namespace {
 

@@ -212,17 +212,17 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
   } else if (in.taken.erase(sc)) {
     return;
   }
+  bool as_break = false;
   if (sc == SDL_SCANCODE_PAUSE) {
     // Ctrl+Pause is Break; its release goes out even if Ctrl went first.
     if (down && (e.keysym.mod & KMOD_CTRL)) in.break_down = true;
     else if (down || !in.break_down) return;
     else in.break_down = false;
-    machine_key(0x46, true, down);
-    return;
+    as_break = true;
   }
   uint8_t scan;
   bool ext;
-  if (sdl_xt_scan(sc, false, &scan, &ext)) machine_key(scan, ext, down);
+  if (sdl_xt_scan(sc, as_break, &scan, &ext)) machine_key(scan, ext, down);
 }
 
 // ------------------------------------------------------------ mouse

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -83,8 +84,11 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
 
 bool sdl_video_open(std::string* why) {
   vid = Video{};
-  vid.integer = machine_setting("FIZZPOP_SCALE") != "fit";
-  int k = initial_scale();
+  // --scale N opens the window N times 320x240; fit fills it instead of
+  // keeping whole numbers.
+  std::string scale = machine_setting("FIZZPOP_SCALE");
+  vid.integer = scale != "fit";
+  int k = scale.empty() || scale == "fit" ? initial_scale() : std::atoi(scale.c_str());
   vid.window = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k,
                                 240 * k, SDL_WINDOW_RESIZABLE);
   if (!vid.window) {
@@ -99,6 +103,7 @@ bool sdl_video_open(std::string* why) {
     sdl_video_close();
     return false;
   }
+  if (machine_setting("FIZZPOP_FULLSCREEN") == "1") sdl_video_toggle_fullscreen();
   draw();
   return true;
 }
