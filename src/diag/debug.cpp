@@ -330,8 +330,7 @@ void dbg_program_uart() {
 
 void dbg_reset() {
   // Screens kept by dbg_push_screen belong to the far heap of the run that
-  // is over; they are dropped with it, not freed.
-  if (dc.file != nullptr) std::fclose(dc.file);
+  // is over, and the log file was closed with it: both are dropped.
   dc = DBG_START;
 }
 
