@@ -69,7 +69,8 @@ TEST_F(DebugLogTest, FileStartsWithAFormFeedAndTheStartupLines) {
   const struct {
     const char* value;
     const char* file;
-  } cases[] = {{"5", "debug.out"}, {"5,trace.log", "trace.log"}};
+  } cases[] = {{"5", "debug.out"}, {"5,trace.log", "trace.log"}, {" 5", "debug.out"},
+               {"\t 5,trace.log", "trace.log"}};
   for (auto& c : cases) {
     boot_debug(c.value);
     uint32_t free_bytes = farcoreleft();
@@ -123,6 +124,7 @@ TEST_F(DebugLogTest, ComSpeedsAndMissingPorts) {
     uint16_t divisor;
   } speeds[] = {
       {"4", 0x3F8, 1}, {"4,1,2400", 0x3F8, 48}, {"4,1,0", 0x3F8, 1}, {"4,1,999999", 0x3F8, 1},
+      {" 4, 1, 2400", 0x3F8, 48},
   };
   for (auto& c : speeds) {
     boot_debug(c.value, {{"FIZZPOP_COM1", dir() + "/com1.out"}});
