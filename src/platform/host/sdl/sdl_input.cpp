@@ -340,6 +340,7 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
   if (down && e.repeat) {
     // The machine's keyboard repeats by itself; the text SDL sends with
     // the repeat is dropped with it.
+    resolve_without_text();
     if (!positional(sc)) in.pending = Pending{true, sc, e.keysym.sym, e.keysym.mod, true};
     return;
   }
