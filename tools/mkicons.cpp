@@ -139,7 +139,8 @@ bool write_png(const std::string& path, const Rgba& img) {
 bool write_inc(const std::string& path, const Rgba& img) {
   std::ofstream out(path);
   out << "// Made by mkicons from the game's art: " << img.w << "x" << img.h << " RGBA.\n";
-  for (size_t i = 0; i < img.px.size(); i++) out << int(img.px[i]) << ((i % 16 == 15) ? ",\n" : ",");
+  for (size_t i = 0; i < img.px.size(); i++)
+    out << int(img.px[i]) << ((i % 16 == 15) ? ",\n" : ",");
   out << "\n";
   if (!out) return fail("cannot write " + path);
   return true;

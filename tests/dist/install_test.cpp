@@ -71,7 +71,8 @@ std::set<std::string> regular_files(const std::string& root) {
 
 // A game from the title screen: G for the other mode, a game started and
 // ended at once with F10, then the table after it left with Esc.
-const char* const SHORT_GAME = "wait 130\nkey g\nwait 5\nkey enter\nwait 40\nkey f10\nwait 150\nkey esc\nwait 40\n";
+const char* const SHORT_GAME =
+    "wait 130\nkey g\nwait 5\nkey enter\nwait 40\nkey f10\nwait 150\nkey esc\nwait 40\n";
 
 }  // namespace
 
@@ -128,15 +129,17 @@ TEST_F(InstallTest, TheInstalledGamePlaysFromAnyFolderAndWritesOnlyItsPlayerFold
     EXPECT_EQ(icon.h, n);
   }
   for (const char* f : DATA_FILES)
-    EXPECT_EQ(slurp(prefix + "/share/fizzpop/" + f), slurp(std::string(FIZZPOP_DATA_DIR) + "/" + f)) << f;
+    EXPECT_EQ(slurp(prefix + "/share/fizzpop/" + f), slurp(std::string(FIZZPOP_DATA_DIR) + "/" + f))
+        << f;
 
   // The data folder is read-only, as a packaged game's is (for root too:
   // the test looks at what is there afterwards, not at a refused write).
   std::string data = prefix + "/share/fizzpop";
   std::set<std::string> before = tree(data);
-  for (const std::string& n : before) fs::permissions(data + "/" + n, fs::perms::owner_write |
-                                                          fs::perms::group_write | fs::perms::others_write,
-                                                      fs::perm_options::remove);
+  for (const std::string& n : before)
+    fs::permissions(data + "/" + n,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 
@@ -170,8 +173,7 @@ TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
 }
 
 TEST_F(InstallTest, TheDebianPackageHoldsTheInstallAndRuns) {
-  if (!have("dpkg-deb") || !have("dpkg-shlibdeps"))
-    GTEST_SKIP() << "dpkg-dev is not installed";
+  if (!have("dpkg-deb") || !have("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
   std::string out;
   ASSERT_EQ(shell(std::string("cd '") + dir() + "' && '" + FIZZPOP_CPACK + "' -G DEB --config '" +
                       FIZZPOP_BINARY_DIR + "/CPackConfig.cmake' -B '" + dir() + "/pkg'",

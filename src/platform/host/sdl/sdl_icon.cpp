@@ -13,8 +13,9 @@ static_assert(sizeof icon_pixels == ICON_SIZE * ICON_SIZE * 4, "the window icon 
 }  // namespace
 
 void sdl_icon_set(SDL_Window* window) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon_pixels), ICON_SIZE,
-                                                      ICON_SIZE, 32, ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon_pixels), ICON_SIZE, ICON_SIZE,
+                                         32, ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return;  // the window goes without
   SDL_SetWindowIcon(window, s);
   SDL_FreeSurface(s);

@@ -32,7 +32,8 @@ struct Step {
 };
 
 // A key pressed and released, typing text.
-std::vector<Step> stroke(SDL_Scancode sc, const char* text, SDL_Keycode sym = 0, uint16_t mod = KMOD_NONE) {
+std::vector<Step> stroke(SDL_Scancode sc, const char* text, SDL_Keycode sym = 0,
+                         uint16_t mod = KMOD_NONE) {
   return {{sc, true, text, sym, mod}, {sc, false, "", sym, mod}};
 }
 
@@ -113,7 +114,8 @@ TEST_F(SdlLayoutTest, KeysReachTheGameAsTheUsKeysOfTheirCharacters) {
       {"fr", "m (the US ; key)", stroke(SDL_SCANCODE_SEMICOLON, "m", 'm'), "32 B2"},
       {"fr", "A with Shift", with(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_Q, "A", 'a'),
        "2A 1E 9E AA"},
-      {"fr", "& (the US 1 key, unshifted): Shift+7", stroke(SDL_SCANCODE_1, "&", '1'), "2A 08 88 AA"},
+      {"fr", "& (the US 1 key, unshifted): Shift+7", stroke(SDL_SCANCODE_1, "&", '1'),
+       "2A 08 88 AA"},
       {"fr", "1 (Shift and the & key): 1 without Shift",
        with(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_1, "1", '1'), "2A AA 02 82 2A AA"},
       {"fr", "3 with the right Shift",
@@ -121,11 +123,12 @@ TEST_F(SdlLayoutTest, KeysReachTheGameAsTheUsKeysOfTheirCharacters) {
       {"fr", "é cannot be shown: dropped", stroke(SDL_SCANCODE_2, "\xC3\xA9", 0xE9), ""},
       {"fr", "@ with AltGr, which itself is not sent",
        with(SDL_SCANCODE_RALT, KMOD_MODE, SDL_SCANCODE_0, "@", '0', altgr), "2A 03 83 AA"},
-      {"fr", "Ctrl+A goes by position", with(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_Q, "", 'a'),
-       "1D 10 90 9D"},
+      {"fr", "Ctrl+A goes by position",
+       with(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_Q, "", 'a'), "1D 10 90 9D"},
       {"fr", "F10", stroke(SDL_SCANCODE_F10, "", SDLK_F10), "44 C4"},
       {"fr", "Esc", stroke(SDL_SCANCODE_ESCAPE, "", SDLK_ESCAPE), "01 81"},
-      {"fr", "Enter on the keypad", stroke(SDL_SCANCODE_KP_ENTER, "", SDLK_KP_ENTER), "E0 1C E0 9C"},
+      {"fr", "Enter on the keypad", stroke(SDL_SCANCODE_KP_ENTER, "", SDLK_KP_ENTER),
+       "E0 1C E0 9C"},
       {"de", "z (the US Y key)", stroke(SDL_SCANCODE_Y, "z", 'z'), "2C AC"},
       {"de", "y (the US Z key)", stroke(SDL_SCANCODE_Z, "y", 'y'), "15 95"},
       {"de", "ß: dropped", stroke(SDL_SCANCODE_MINUS, "\xC3\x9F", 0xDF), ""},
@@ -134,7 +137,8 @@ TEST_F(SdlLayoutTest, KeysReachTheGameAsTheUsKeysOfTheirCharacters) {
        with(SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, SDL_SCANCODE_7, "/", '7'), "2A AA 35 B5 2A AA"},
       {"de", "a dead ^ types nothing by itself", stroke(SDL_SCANCODE_GRAVE, "", 0x302), ""},
       {"de", "then Space types ^", stroke(SDL_SCANCODE_SPACE, "^", ' '), "2A 07 87 AA"},
-      {"de", "a keypad 1 with Num Lock types 1", stroke(SDL_SCANCODE_KP_1, "1", SDLK_KP_1), "02 82"},
+      {"de", "a keypad 1 with Num Lock types 1", stroke(SDL_SCANCODE_KP_1, "1", SDLK_KP_1),
+       "02 82"},
       {"de", "without Num Lock it is End", stroke(SDL_SCANCODE_KP_1, "", SDLK_KP_1), "4F CF"},
       {"dvorak", "j (the US C key)", stroke(SDL_SCANCODE_C, "j", 'j'), "24 A4"},
   };
