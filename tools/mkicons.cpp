@@ -158,7 +158,10 @@ int main(int argc, char** argv) {
   if (!load_sprite(assets, &sprite)) return 1;
   for (int n : SIZES) {
     std::string dir = out + "/hicolor/" + std::to_string(n) + "x" + std::to_string(n) + "/apps";
-    if (!make_dirs(dir)) return fail("cannot make " + dir), 1;
+    if (!make_dirs(dir)) {
+      fail("cannot make " + dir);
+      return 1;
+    }
     if (!write_png(dir + "/fizzpop.png", icon(sprite, n))) return 1;
   }
   return write_inc(out + "/window_icon.inc", icon(sprite, WINDOW_SIZE)) ? 0 : 1;
