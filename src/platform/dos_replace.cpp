@@ -73,7 +73,8 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
       tmp[0] = 0;
       return nullptr;
     }
-    int fd = open(overlay_write(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(overlay_write(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       tmp[0] = 0;

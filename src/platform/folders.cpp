@@ -115,9 +115,11 @@ std::string folders_prepare(const ProgramInfo& p, Folders* f) {
   if (!f->player_ok) return what + f->problem + after;
   std::string path = f->player.empty() ? current_folder() : f->player;
   if (f->make_player && !make_folders(path))
-    return what + "cannot make the player folder " + path + " (" + std::strerror(errno) + ")" + after;
+    return what + "cannot make the player folder " + path + " (" + std::strerror(errno) + ")" +
+           after;
   if (::access(path.c_str(), W_OK | X_OK) != 0)
-    return what + "cannot write in the player folder " + path + " (" + std::strerror(errno) + ")" + after;
+    return what + "cannot write in the player folder " + path + " (" + std::strerror(errno) + ")" +
+           after;
   return "";
 }
 

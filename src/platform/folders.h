@@ -12,13 +12,13 @@
 #include "platform/options.h"
 
 struct Folders {
-  std::string data;           // "" is the current folder
-  std::string player;         // "" is the current folder
-  bool player_ok = true;      // false: there is no player folder at all
-  bool make_player = false;   // the default player folder: made when missing
-  bool found = true;          // some folder holds the data
+  std::string data;                   // "" is the current folder
+  std::string player;                 // "" is the current folder
+  bool player_ok = true;              // false: there is no player folder at all
+  bool make_player = false;           // the default player folder: made when missing
+  bool found = true;                  // some folder holds the data
   std::vector<std::string> searched;  // the folders looked in, in order
-  std::string problem;        // why there is no player folder
+  std::string problem;                // why there is no player folder
 };
 
 // The data folder: FIZZPOP_DATA (set by --data), else the current folder

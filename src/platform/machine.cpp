@@ -128,12 +128,14 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   return 0;
 }
 
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(), const ProgramInfo* program) {
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
+                 const ProgramInfo* program) {
   MachineConfig cfg;
   cfg.env = host_environment();
   const char* name = program ? program->name : "fizzpop";
   if (program) {
-    CommandLine cl = options_read(*program, std::vector<std::string>(argv + (argc > 0), argv + argc), cfg.env);
+    CommandLine cl =
+        options_read(*program, std::vector<std::string>(argv + (argc > 0), argv + argc), cfg.env);
     if (cl.status >= 0) {
       std::fputs(cl.out.c_str(), stdout);
       std::fputs(cl.err.c_str(), stderr);
@@ -148,8 +150,12 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(), const 
   char exe[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : name);
-  std::string choice = cfg.env.count("FIZZPOP_HOST") ? cfg.env["FIZZPOP_HOST"] : "";
-  if (choice.empty()) choice = cfg.env.count("FIZZPOP_SCRIPT") && !cfg.env["FIZZPOP_SCRIPT"].empty() ? "headless" : "sdl";
+  auto setting = [&](const char* key) {
+    auto it = cfg.env.find(key);
+    return it == cfg.env.end() ? std::string() : it->second;
+  };
+  std::string choice = setting("FIZZPOP_HOST");
+  if (choice.empty()) choice = setting("FIZZPOP_SCRIPT").empty() ? "sdl" : "headless";
   if (choice == "headless") {
     cfg.host = host_headless();
   } else if (sdl) {

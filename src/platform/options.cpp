@@ -56,7 +56,8 @@ struct Option {
   const char* help;
 };
 const Option options[] = {
-    {"fullscreen", nullptr, "FIZZPOP_FULLSCREEN", "1", nullptr, Action::set, "start in full screen"},
+    {"fullscreen", nullptr, "FIZZPOP_FULLSCREEN", "1", nullptr, Action::set,
+     "start in full screen"},
     {"window", nullptr, "FIZZPOP_FULLSCREEN", "0", nullptr, Action::set, "start in a window"},
     {"scale", "N|fit", "FIZZPOP_SCALE", nullptr, nullptr, Action::set,
      "open the window N times 320x240 big, or fill it with the picture"},
@@ -67,7 +68,8 @@ const Option options[] = {
      "run without a window or sound device"},
     {"script", "FILE", "FIZZPOP_SCRIPT", nullptr, "FIZZPOP_HOST=headless", Action::set,
      "play the input script FILE (implies --headless)"},
-    {"shots", "DIR", "FIZZPOP_SHOTS", nullptr, nullptr, Action::set, "write the script's shots into DIR"},
+    {"shots", "DIR", "FIZZPOP_SHOTS", nullptr, nullptr, Action::set,
+     "write the script's shots into DIR"},
     {"wav", "FILE", "FIZZPOP_WAV", nullptr, nullptr, Action::set,
      "record the sound of a headless run into FILE"},
     {"help", nullptr, nullptr, nullptr, nullptr, Action::help, "show this help and exit"},
@@ -124,7 +126,8 @@ bool fits(const std::string& value, const std::string& alt, std::string* why) {
   }
   if (alt == "FILE") {
     struct stat st;
-    if (::stat(value.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(value.c_str(), R_OK) == 0)
+    if (::stat(value.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(value.c_str(), R_OK) == 0)
       return true;
     *why = "no such file, or it cannot be read";
     return false;
@@ -137,7 +140,8 @@ bool fits(const std::string& value, const std::string& alt, std::string* why) {
   }
   size_t dots = alt.find("..");
   if (dots != std::string::npos) {
-    long long v, lo = std::atoll(alt.substr(0, dots).c_str()), hi = std::atoll(alt.substr(dots + 2).c_str());
+    long long v, lo = std::atoll(alt.substr(0, dots).c_str()),
+                 hi = std::atoll(alt.substr(dots + 2).c_str());
     return whole(value, &v) && v >= lo && v <= hi;
   }
   return value == alt;
@@ -156,7 +160,8 @@ std::string check(const std::string& value, const char* form) {
 }
 
 std::string fault(const char* program, const std::string& what) {
-  return std::string(program) + ": " + what + "\nTry '" + program + " --help' for more information.\n";
+  return std::string(program) + ": " + what + "\nTry '" + program +
+         " --help' for more information.\n";
 }
 
 // Checks every setting in env; from_option names the option that set a
@@ -185,8 +190,10 @@ std::string options_usage(const ProgramInfo& p) {
   u += "\n";
   for (const Option& o : options) {
     std::string left = std::string("  --") + o.name + (o.value ? std::string(" ") + o.value : "");
-    if (left.size() < 20) left.resize(20, ' ');
-    else left += "  ";
+    if (left.size() < 20)
+      left.resize(20, ' ');
+    else
+      left += "  ";
     u += left + o.help + "\n";
   }
   u += "\nAn option beats the environment variable of the same setting:";
@@ -275,6 +282,7 @@ CommandLine options_read(const ProgramInfo& p, const std::vector<std::string>& a
   return cl;
 }
 
-std::string options_check_settings(const char* program_name, const std::map<std::string, std::string>& env) {
+std::string options_check_settings(const char* program_name,
+                                   const std::map<std::string, std::string>& env) {
   return check_all(program_name, env, {});
 }

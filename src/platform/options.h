@@ -15,7 +15,7 @@
 struct ProgramInfo {
   const char* name = "fizzpop";  // in messages, usage and --version
   const char* version = "";
-  const char* summary = "";      // the line under the usage line of --help
+  const char* summary = "";  // the line under the usage line of --help
   // A file that the program's data folder always holds: the folders are
   // searched for it (platform/folders.h).  Null: the program has no data
   // folder and runs in its current folder.

@@ -56,7 +56,8 @@ TEST_F(OptionsTest, EachOptionSetsItsSettingOverTheVariable) {
       {{"--window"}, {{"FIZZPOP_FULLSCREEN", "0"}}},
       {{"--window", "--fullscreen"}, {{"FIZZPOP_FULLSCREEN", "1"}}},  // the last one wins
       {{"--headless"}, {{"FIZZPOP_HOST", "headless"}}},
-      {{"--script", "script.txt"}, {{"FIZZPOP_SCRIPT", "script.txt"}, {"FIZZPOP_HOST", "headless"}}},
+      {{"--script", "script.txt"},
+       {{"FIZZPOP_SCRIPT", "script.txt"}, {"FIZZPOP_HOST", "headless"}}},
       {{"--data", "d", "--home=d"}, {{"FIZZPOP_DATA", "d"}, {"FIZZPOP_HOME", "d"}}},
       {{"--shots", "d"}, {{"FIZZPOP_SHOTS", "d"}}},
       {{"--wav", "d/out.wav"}, {{"FIZZPOP_WAV", "d/out.wav"}}},
@@ -108,7 +109,9 @@ TEST_F(OptionsTest, FaultsNameThemselvesAndPointToHelp) {
       {{"--data", "nowhere"}, {}, "--data 'nowhere': no such folder"},
       {{"--home", "script.txt"}, {}, "--home 'script.txt': no such folder"},
       {{"--shots", "nowhere"}, {}, "--shots 'nowhere': no such folder"},
-      {{"--script", "nowhere.txt"}, {}, "--script 'nowhere.txt': no such file, or it cannot be read"},
+      {{"--script", "nowhere.txt"},
+       {},
+       "--script 'nowhere.txt': no such file, or it cannot be read"},
       {{"--script", "d"}, {}, "--script 'd': no such file"},
       {{"--wav", "nowhere/out.wav"}, {}, "--wav 'nowhere/out.wav': no folder to make it in"},
       {{"--wav", "d"}, {}, "--wav 'd': no folder to make it in"},
@@ -134,7 +137,8 @@ TEST_F(OptionsTest, FaultsNameThemselvesAndPointToHelp) {
     EXPECT_EQ(cl.status, 2) << line;
     EXPECT_EQ(cl.out, "") << line;
     EXPECT_EQ(cl.err.rfind(std::string("fizzpop: ") + c.what, 0), 0u) << line << "\n" << cl.err;
-    EXPECT_NE(cl.err.find("\nTry 'fizzpop --help' for more information.\n"), std::string::npos) << cl.err;
+    EXPECT_NE(cl.err.find("\nTry 'fizzpop --help' for more information.\n"), std::string::npos)
+        << cl.err;
   }
 }
 

@@ -170,6 +170,7 @@ TEST_F(FoldersTest, DataAndPlayerFoldersAreFoundInTheirOrder) {
     bool make;
     const char* why;
   } cases[] = {
+      // clang-format off
       {"build/data", built, {{"HOME", d + "/mine"}}, "", "", false, "the way the game always ran"},
       {"build/data", built, {{"FIZZPOP_HOME", d + "/mine"}}, "", d + "/mine", false, "--home wins"},
       {"build/data", built, {{"FIZZPOP_DATA", "."}}, "", "", false, "--data naming the current folder"},
@@ -185,6 +186,7 @@ TEST_F(FoldersTest, DataAndPlayerFoldersAreFoundInTheirOrder) {
        d + "/elsewhere/../build/data", d + "/elsewhere/../mine", false, "both named, relative"},
       {"usr/share/fizzpop", installed, {{"XDG_DATA_HOME", d + "/xdg"}}, "", "", false,
        "started in the installed data folder"},
+      // clang-format on
   };
   for (auto& c : cases) {
     ASSERT_EQ(::chdir((d + "/" + c.cwd).c_str()), 0);
@@ -231,6 +233,6 @@ TEST_F(FoldersTest, ThePlayerFolderIsMadeOrItsFaultReported) {
 
   Folders none = folders_find(program_, {}, dir() + "/usr/bin/fizzpop");
   EXPECT_FALSE(none.player_ok);
-  EXPECT_EQ(folders_prepare(program_, &none).rfind("fizzpop: no player folder (neither XDG_DATA_HOME nor HOME", 0),
-            0u);
+  std::string problem = folders_prepare(program_, &none);
+  EXPECT_EQ(problem.rfind("fizzpop: no player folder (neither XDG_DATA_HOME nor HOME", 0), 0u);
 }

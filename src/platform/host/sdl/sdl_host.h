@@ -27,6 +27,8 @@ void sdl_video_toggle_fullscreen();
 // first free name; returns that name, or "" when it could not.
 std::string sdl_video_save_shot();
 SDL_Window* sdl_video_window();
+// Gives the window the game's icon (sdl_icon.cpp).
+void sdl_icon_set(SDL_Window* window);
 // Where the picture sits in the window, in window coordinates.
 SDL_Rect sdl_video_picture();
 
@@ -34,6 +36,11 @@ SDL_Rect sdl_video_picture();
 void sdl_input_open();
 void sdl_input_close();
 void sdl_input_key(const SDL_KeyboardEvent& e);
+// The text a key typed on the player's layout (SDL_TEXTINPUT), which SDL
+// sends right after that key's press.
+void sdl_input_text(const char* utf8);
+// After a batch of events: a key press whose text did not come goes out.
+void sdl_input_flush();
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e);
 void sdl_input_mouse_button(const SDL_MouseButtonEvent& e);
 void sdl_input_focus(bool gained);

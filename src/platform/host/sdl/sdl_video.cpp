@@ -96,6 +96,7 @@ bool sdl_video_open(std::string* why) {
     return false;
   }
   SDL_SetWindowMinimumSize(vid.window, 320, 240);
+  sdl_icon_set(vid.window);
   vid.renderer = SDL_CreateRenderer(vid.window, -1, SDL_RENDERER_ACCELERATED);
   if (!vid.renderer) vid.renderer = SDL_CreateRenderer(vid.window, -1, SDL_RENDERER_SOFTWARE);
   if (!vid.renderer) {
