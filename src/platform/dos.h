@@ -206,8 +206,12 @@ int dos_mkdir(const char* path);
 int dos_hostpath(const char* name, char* out, size_t cap);
 // Runs the at-exit list and replaces this program with the named program,
 // searched along PATH, started with no arguments and the current
-// environment.  Never through a shell.  Returns -1 only if it cannot start,
-// in which case the at-exit list has not been run.
+// environment.  Never through a shell.  Returns -1 when no such program
+// may be started (a missing file, no run bit), in which case the at-exit
+// list has not been run.  A program that is there but does not start (a
+// script without its "#!" line, a missing interpreter) ends the process
+// with status 0.  Either way standard error gets a line naming the file
+// and the reason.
 int dos_exec(const char* program);
 
 // The path of this program, as DOS gives it in argument zero.

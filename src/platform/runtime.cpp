@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,14 +77,31 @@ std::string finish() {
   return out;
 }
 
-bool executable(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+// A line for standard error after the final screen, below any before it.
+void add_note(const std::string& line) {
+  rt.exit_note += (rt.exit_note.empty() ? "" : "\n") + line;
 }
 
-std::string search_path(const char* program) {
-  if (!program || !*program) return "";
-  if (std::strchr(program, '/')) return executable(program) ? program : "";
+// Whether path is a program that may be started; if not, *why says why.
+bool executable(const std::string& path, std::string* why) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    return false;
+  }
+  if (::access(path.c_str(), X_OK) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string search_path(const char* program, std::string* why) {
+  if (std::strchr(program, '/')) return executable(program, why) ? program : "";
   const char* path = dos_getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
@@ -91,8 +109,12 @@ std::string search_path(const char* program) {
     size_t end = dirs.find(':', start);
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string cand = (dir.empty() ? "." : dir) + "/" + program;
-    if (executable(cand)) return cand;
-    if (end == std::string::npos) return "";
+    std::string skip;
+    if (executable(cand, &skip)) return cand;
+    if (end == std::string::npos) {
+      *why = "not found along PATH";
+      return "";
+    }
     start = end + 1;
   }
 }
@@ -181,8 +203,13 @@ void dos_exit(int status) {
 
 int dos_exec(const char* program) {
   ipoint();
-  std::string path = search_path(program);
-  if (path.empty()) return -1;
+  if (!program || !*program) return -1;
+  std::string why;
+  std::string path = search_path(program, &why);
+  if (path.empty()) {
+    add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
+    return -1;
+  }
   run_exit_list();
   std::string out = finish();
   if (rt.trap) {
@@ -196,8 +223,16 @@ int dos_exec(const char* program) {
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program), nullptr};
   ::execve(path.c_str(), argv, envp.data());
-  std::perror(path.c_str());
-  std::_Exit(127);  // the exit list has run: there is no way back
+  // A file that is there but will not start (a script without its "#!"
+  // line, a missing interpreter): the exit list has run and the screen is
+  // out, so the exit ends as one that starts nothing.
+  int err = errno;
+  struct stat st;
+  why = err == ENOENT && ::stat(path.c_str(), &st) == 0 ? "its interpreter is missing"
+                                                        : std::strerror(err);
+  std::fprintf(stderr, "fizzpop: cannot start %s: %s\n", path.c_str(), why.c_str());
+  std::fflush(stderr);
+  std::exit(0);
 }
 
 int dos_chdir(const char* path) {
