@@ -68,6 +68,12 @@ void stop() {
 
 int start(std::string* why) {
   stop();
+  SdlRenderer renderer;
+  std::string choice = machine_setting("FIZZPOP_RENDERER");
+  if (!sdl_renderer_setting(choice, &renderer)) {
+    *why = "FIZZPOP_RENDERER=" + choice + " is not a renderer of this program (auto, surface, gpu)";
+    return 2;
+  }
   if (!have_display()) {
     *why = "no display (X or Wayland) to open the window on; FIZZPOP_HOST=headless runs without one";
     return 1;
@@ -79,7 +85,7 @@ int start(std::string* why) {
            "); FIZZPOP_HOST=headless runs without one";
     return 1;
   }
-  if (!sdl_video_open(why)) {
+  if (!sdl_video_open(renderer, why)) {
     SDL_Quit();
     return 1;
   }
