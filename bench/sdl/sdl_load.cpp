@@ -19,6 +19,7 @@
 #include "pattern.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -125,8 +126,9 @@ void latency() {
 // How often the window was updated, for comparison with sdl_floor.
 void report_presents() {
   double s = std::chrono::duration<double>(Clock::now() - started).count();
-  std::fprintf(stderr, "sdl_load: %zu presents in %.1f s (%.2f a second)\n", presents_ms.size(), s,
-               double(presents_ms.size()) / s);
+  std::fprintf(stderr, "sdl_load: %zu presents in %.1f s (%.2f a second), presenter %s on %s\n",
+               presents_ms.size(), s, double(presents_ms.size()) / s, sdl_video_presenter(),
+               SDL_GetCurrentVideoDriver());
 }
 
 void entry() {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,46 +30,35 @@ bool same(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-// A private X server (it picks a free display itself), for the tests that
-// need SDL's real X11 driver.  Stopped when it goes out of scope.
-class Xvfb {
+// A display server of the tests' own, stopped when it goes out of scope.
+class Server {
  public:
-  static bool installed() {
+  static bool installed(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     for (size_t at = 0; at <= dirs.size();) {
       size_t end = dirs.find(':', at);
       if (end == std::string::npos) end = dirs.size();
-      if (::access((dirs.substr(at, end - at) + "/Xvfb").c_str(), X_OK) == 0) return true;
+      if (::access((dirs.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
       at = end + 1;
     }
     return false;
   }
-  bool start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
+  // Starts argv with these variables added, its output going nowhere.
+  void start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
     pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[16] = {};
-    ssize_t n = ::poll(&p, 1, 10000) == 1 ? ::read(fds[0], buf, sizeof buf - 1) : 0;
-    ::close(fds[0]);
-    if (n <= 0) return false;
-    display_ = ":" + std::to_string(std::atoi(buf));
-    return true;
+    if (pid_ != 0) return;
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
   }
-  const std::string& display() const { return display_; }
-  ~Xvfb() {
+  ~Server() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
@@ -76,8 +66,32 @@ class Xvfb {
 
  private:
   pid_t pid_ = -1;
-  std::string display_;
 };
+
+// Xvfb on a display it picks itself (":N"), or "" when it did not start.
+std::string start_xvfb(Server* x) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  x->start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  ::close(fds[1]);
+  pollfd p{fds[0], POLLIN, 0};
+  char buf[16] = {};
+  ssize_t n = ::poll(&p, 1, 10000) == 1 ? ::read(fds[0], buf, sizeof buf - 1) : 0;
+  ::close(fds[0]);
+  return n > 0 ? ":" + std::to_string(std::atoi(buf)) : "";
+}
+
+// A Wayland compositor in a window of that X display, its socket
+// `runtime`/fizzpop-wl; false when it did not come up.
+bool start_weston(Server* w, const std::string& display, const std::string& runtime) {
+  w->start({"weston", "--backend=x11-backend.so", "--socket=fizzpop-wl", "--width=1024", "--height=800"},
+           {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtime}});
+  for (int i = 0; i < 100; i++) {
+    if (::access((runtime + "/fizzpop-wl").c_str(), F_OK) == 0) return true;
+    ::usleep(100000);
+  }
+  return false;
+}
 
 // Whether a GL library is mapped into this process.
 bool gl_loaded() {
@@ -389,12 +403,13 @@ TEST_F(SdlHostTest, TheRendererSettingPicksThePresenter) {
 
 TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
   host_sdl()->stop();
-  if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb x;
-  ASSERT_TRUE(x.start());
-  setenv("DISPLAY", x.display().c_str(), 1);
+  if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  Server x;
+  std::string display = start_xvfb(&x);
+  ASSERT_NE(display, "");
+  setenv("DISPLAY", display.c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
-  std::map<std::string, std::string> env = {{"DISPLAY", x.display()}, {"SDL_VIDEODRIVER", "x11"}};
+  std::map<std::string, std::string> env = {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}};
   ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
   EXPECT_STREQ(sdl_video_presenter(), "surface");
   Regs r;
@@ -415,6 +430,35 @@ TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
   SDL_GetRendererInfo(SDL_GetRenderer(sdl_video_window()), &info);
   if (std::string(info.name).rfind("opengl", 0) == 0) {
     EXPECT_TRUE(gl_loaded()) << info.name;
+  }
+  host_sdl()->stop();
+}
+
+// Wayland gives SDL no framebuffer of its own: auto takes the GPU renderer
+// there, and the surface, asked for, is SDL's stand-in.  Needs Xvfb and
+// weston (not installed by tools/deps.sh: skipped without them).
+TEST_F(SdlHostTest, UnderWaylandAutoTakesTheGpuRenderer) {
+  host_sdl()->stop();
+  if (!Server::installed("Xvfb") || !Server::installed("weston")) GTEST_SKIP() << "needs Xvfb and weston";
+  Server x, w;
+  std::string display = start_xvfb(&x), runtime = dir() + "/run";
+  ASSERT_NE(display, "");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ASSERT_TRUE(start_weston(&w, display, runtime));
+  unsetenv("DISPLAY");  // a session without X
+  setenv("SDL_VIDEODRIVER", "wayland", 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "fizzpop-wl", 1);
+  for (auto [choice, presenter] : {std::pair{"auto", "gpu"}, {"surface", "surface"}, {"gpu", "gpu"}}) {
+    host_sdl()->stop();
+    ASSERT_EQ(boot_sdl({{"WAYLAND_DISPLAY", "fizzpop-wl"}, {"FIZZPOP_RENDERER", choice}}, &why_), 0) << why_;
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "wayland");
+    EXPECT_STREQ(sdl_video_presenter(), presenter) << choice;
+    Regs r;
+    r.x.ax = 0x13;
+    int86(0x10, r);
+    std::memset(vga(), 4, 64000);
+    advance_ms(30);
   }
   host_sdl()->stop();
 }
