@@ -113,7 +113,16 @@ struct ShotHead {
       blink_enabled, mouse_col, mouse_row;
 };
 
-void snapshot(const HostFrame& shown, std::vector<uint8_t>* out) {
+// The snapshot's parts: its head, and the memory that follows it.
+struct ShotParts {
+  ShotHead head;
+  const uint8_t* first;  // text cells, or the DAC
+  size_t first_bytes;
+  const uint8_t* second;  // mode 13h pixels
+  size_t second_bytes;
+};
+
+ShotParts shot_parts(const HostFrame& shown) {
   // In mode 13h the text cursor and the blink phase are not on the screen:
   // their changes must not cause presents.
   const HostFrame f = shown.text ? shown : HostFrame{.pixels = shown.pixels, .dac = shown.dac};
@@ -121,17 +130,28 @@ void snapshot(const HostFrame& shown, std::vector<uint8_t>* out) {
                          uint8_t(f.cursor_start),  uint8_t(f.cursor_end),    uint8_t(f.cursor_visible),
                          uint8_t(f.blink_visible), uint8_t(f.blink_enabled), uint8_t(f.mouse_col + 1),
                          uint8_t(f.mouse_row + 1)};
-  size_t body = f.text ? 4000 : 768 + 64000;
-  out->resize(sizeof head + body);
+  if (f.text) return {head, f.cells, 4000, nullptr, 0};
+  return {head, f.dac, 768, f.pixels, 64000};
+}
+
+void snapshot(const HostFrame& f, std::vector<uint8_t>* out) {
+  ShotParts s = shot_parts(f);
+  out->resize(sizeof s.head + s.first_bytes + s.second_bytes);
   uint8_t* p = out->data();
-  std::memcpy(p, &head, sizeof head);
-  p += sizeof head;
-  if (f.text) {
-    std::memcpy(p, f.cells, 4000);
-  } else {
-    std::memcpy(p, f.dac, 768);
-    std::memcpy(p + 768, f.pixels, 64000);
-  }
+  std::memcpy(p, &s.head, sizeof s.head);
+  std::memcpy(p + sizeof s.head, s.first, s.first_bytes);
+  if (s.second) std::memcpy(p + sizeof s.head + s.first_bytes, s.second, s.second_bytes);
+}
+
+// Whether f shows something other than the snapshot; compared in place,
+// since it runs at every wait and mostly finds nothing.
+bool differs(const HostFrame& f, const std::vector<uint8_t>& shot) {
+  ShotParts s = shot_parts(f);
+  if (shot.size() != sizeof s.head + s.first_bytes + s.second_bytes) return true;
+  const uint8_t* p = shot.data();
+  return std::memcmp(p, &s.head, sizeof s.head) != 0 ||
+         std::memcmp(p + sizeof s.head, s.first, s.first_bytes) != 0 ||
+         (s.second && std::memcmp(p + sizeof s.head + s.first_bytes, s.second, s.second_bytes) != 0);
 }
 
 // Flags the cells of `after` that look different from `before` (two
@@ -183,10 +203,10 @@ uint64_t present_if_due() {
   if (!clk.host || !clk.host->present) return ~0ull;
   uint64_t frame = vga_frame_index(clock_now());
   HostFrame f = machine_frame();
+  if (!differs(f, clk.shown)) return ~0ull;
+  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
-  if (now_shot == clk.shown) return ~0ull;
-  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
   uint8_t cells[CELL_ROWS * 80];
   if (snapshot_changes(clk.shown, now_shot, cells)) f.changed = cells;
   clk.host->present(f);
