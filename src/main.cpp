@@ -6,5 +6,10 @@
 void GameMain();
 
 int main(int argc, char** argv) {
-  return machine_main(argc, argv, host_sdl(), GameMain);
+  ProgramInfo fizzpop;
+  fizzpop.name = "fizzpop";
+  fizzpop.version = FIZZPOP_VERSION;
+  fizzpop.summary = "Catch the bomber's bombs in a stack of three buckets: an arcade game.";
+  fizzpop.data_file = "zemo.lcr";  // the logo, the first file the game opens
+  return machine_main(argc, argv, host_sdl(), GameMain, &fizzpop);
 }

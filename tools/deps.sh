@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the game and the tests need, when
 # any of them is missing.  Sourced by ./play and ./runtests.
 FIZZPOP_PACKAGES="build-essential cmake ninja-build ccache pkg-config libsdl2-dev libpng-dev \
-libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth"
+libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth \
+openbox x11-xkb-utils x11-utils xdotool desktop-file-utils appstream groff-base man-db dpkg-dev file"
 
 fizzpop_deps() {
   missing=""

@@ -163,6 +163,13 @@ void ab_clue(const char* text) {
 
 void ab_clue_num(int16_t n) { clue_num = uint32_t(int32_t(n)); }
 
+void ab_fail(int16_t code, const char* clue) {
+  ab_clue(clue);
+  ab_exit(code);
+}
+
+void ab_nomem(const char* clue) { ab_fail(AB_NOMEM, clue); }
+
 void exit_screen() {
   goodbye_frame();
   gotoxy(1, 25);

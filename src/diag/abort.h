@@ -1,8 +1,9 @@
 // abort.h -- the one way out of the program.
 //
 // A module that meets a condition it cannot handle leaves a clue and calls
-// ab_exit with an abort code; the title screen's exit and a confirmed exit
-// popup call it with AB_QUIT.  ab_exit never returns.
+// ab_exit with an abort code, both at once through ab_fail or ab_nomem; the
+// title screen's exit and a confirmed exit popup call ab_exit with AB_QUIT.
+// None of them returns.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,12 @@ void ab_clue(const char* text);
 void ab_clue_num(int16_t n);
 
 [[noreturn]] void ab_exit(int16_t code);
+
+// A module's fatal exit: ab_clue with clue, then ab_exit with code.
+[[noreturn]] void ab_fail(int16_t code, const char* clue);
+// The same for a block that could not be allocated (AB_NOMEM); the clue
+// names the block.
+[[noreturn]] void ab_nomem(const char* clue);
 
 // The goodbye screen of a normal exit; waits for the player.
 void exit_screen();

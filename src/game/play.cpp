@@ -30,10 +30,7 @@ constexpr int32_t BONUS_STEP_EXTENDED = 5000;
 
 PlayObject* alloc_objects(uint16_t count, const char* name) {
   void* block = farcalloc(count, sizeof(PlayObject));
-  if (block == nullptr) {
-    ab_clue(name);
-    ab_exit(AB_NOMEM);
-  }
+  if (block == nullptr) ab_nomem(name);
   return static_cast<PlayObject*>(block);
 }
 

@@ -1,16 +1,17 @@
 // artlist.cpp -- key/shape file pairs and whole art lists in memory.
 #include "graphics/artlist.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "diag/abort.h"
 #include "diag/debug.h"
 #include "platform/dos.h"
+#include "resources/keyfile.h"
 
 namespace {
 
-constexpr int CTRLZ = 0x1A;
 constexpr int HEADER_MAX = 32;
 constexpr int HOTSPOT_BYTE = 6;
 constexpr int LINE_LIMIT = 98;
@@ -34,16 +35,11 @@ struct ArtState {
 LoadatState la = {};
 ArtState art = {};
 
-[[noreturn]] void fail(int16_t code, const char* clue) {
-  ab_clue(clue);
-  ab_exit(code);
-}
-
 [[noreturn]] void failf(const char* fmt, unsigned n) {
   // Static: when no memory is left for a copy, the clue is this buffer.
   static char msg[80];
   std::snprintf(msg, sizeof msg, fmt, n);
-  fail(AB_GENERIC, msg);
+  ab_fail(AB_GENERIC, msg);
 }
 
 // Reads n bytes; what the file does not have reads as 0.
@@ -92,7 +88,7 @@ void read_offsets(FILE* key) {
     const char* at = std::strchr(line, '@');
     if (!at) continue;
     const char* colon = std::strchr(at, ':');
-    if (!colon) fail(AB_GENERIC, "ill-formed GSK file: missing colon");
+    if (!colon) ab_fail(AB_GENERIC, "ill-formed GSK file: missing colon");
     int16_t num;
     if (!at_number(at, &num)) continue;
     if (la.fileoffsets[num] != 0) failf("duplicate @-number:  %u", static_cast<uint16_t>(num));
@@ -105,10 +101,7 @@ void read_offsets(FILE* key) {
 Shape* with_hotspot(vgashap* bare) {
   const uint32_t size = vgashap_size(bare->width, bare->height) + 4;
   Shape* shape = static_cast<Shape*>(farmalloc(size));
-  if (shape == nullptr) {
-    clue_text = "loadat_loadnum(): newshape";
-    ab_exit(AB_NOMEM);
-  }
+  if (shape == nullptr) ab_nomem("loadat_loadnum(): newshape");
   shape->hot_x = shape->hot_y = 0;
   std::memcpy(&shape->body, bare, size - 4);
   farfree(bare);
@@ -116,21 +109,6 @@ Shape* with_hotspot(vgashap* bare) {
 }
 
 }  // namespace
-
-int16_t skip_ctrlz_header(FILE* stream) {
-  std::rewind(stream);
-  std::fseek(stream, 0, SEEK_END);
-  long length = std::ftell(stream);
-  std::rewind(stream);
-  long n = (length > 0 && length - 1 < 80) ? length - 1 : 80;
-  for (long i = 0; i < n; i++) {
-    int c = std::fgetc(stream);
-    if (c == EOF) break;
-    if (c == CTRLZ) return 1;
-  }
-  std::rewind(stream);
-  return 0;
-}
 
 void loadat(const char* name) {
   loadat_close();
@@ -143,10 +121,10 @@ void loadat(const char* name) {
   std::snprintf(gso, NAME_MAX, "%s.gso", base);
 
   FILE* key = dos_fopen(gsk, "rb");
-  if (key == nullptr) fail(AB_NOFILE, gsk);
+  if (key == nullptr) ab_fail(AB_NOFILE, gsk);
   skip_ctrlz_header(key);
   la.gso = dos_fopen(gso, "rb");
-  if (la.gso == nullptr) fail(AB_NOFILE, gso);
+  if (la.gso == nullptr) ab_fail(AB_NOFILE, gso);
 
   // The header block holds 32 bytes; a longer header is skipped past.
   uint16_t length = static_cast<uint16_t>(read_word(la.gso));
@@ -155,18 +133,15 @@ void loadat(const char* name) {
   std::fseek(la.gso, length - keep, SEEK_CUR);
 
   count_numbers(key);
-  if (la.count == -1) fail(AB_GENERIC, "loadat: opened file without @-numbered shapes");
+  if (la.count == -1) ab_fail(AB_GENERIC, "loadat: opened file without @-numbered shapes");
   la.fileoffsets = static_cast<uint32_t*>(farcalloc(static_cast<uint16_t>(la.count), 4));
-  if (la.fileoffsets == nullptr) {
-    clue_text = "loadat_fileoffsets";
-    ab_exit(AB_NOMEM);
-  }
+  if (la.fileoffsets == nullptr) ab_nomem("loadat_fileoffsets");
   read_offsets(key);
   std::fclose(key);
 }
 
 void loadat_loadnum(int16_t num, void** out) {
-  if (la.fileoffsets == nullptr) fail(AB_GENERIC, "loadat_loadnum: open not called first");
+  if (la.fileoffsets == nullptr) ab_fail(AB_GENERIC, "loadat_loadnum: open not called first");
   if (!loadat_defined(num)) failf("loadat_loadnum: undef @-number: %u", static_cast<uint16_t>(num));
   const uint32_t offset = la.fileoffsets[num];
   const uint32_t head = hotspot_records() ? 4 : 0;
@@ -180,10 +155,7 @@ void loadat_loadnum(int16_t num, void** out) {
   if (height < 0) height = 0;
   const uint32_t size = vgashap_size(width, height) + head;
   uint8_t* block = static_cast<uint8_t*>(farmalloc(size));
-  if (block == nullptr) {
-    clue_text = "loadat_loadnum(): newshape";
-    ab_exit(AB_NOMEM);
-  }
+  if (block == nullptr) ab_nomem("loadat_loadnum(): newshape");
   *out = block;
   std::fseek(la.gso, static_cast<long>(offset), SEEK_SET);
   read_zero_filled(la.gso, block, size);
@@ -204,7 +176,7 @@ int16_t loadat_findfirst(int16_t* num) {
 }
 
 int16_t loadat_findnext(int16_t* num) {
-  if (la.fileoffsets == nullptr) fail(AB_GENERIC, "loadat_findnext: open not called first");
+  if (la.fileoffsets == nullptr) ab_fail(AB_GENERIC, "loadat_findnext: open not called first");
   while (la.iter < la.count) {
     int16_t n = la.iter++;
     if (loadat_defined(n)) {
@@ -235,15 +207,12 @@ void loadat_reset() {
 void artlist_autotrim(int16_t on) { art.autotrim = on; }
 
 void artlist_load(const char* name, artlist* list) {
-  if (list->loaded) fail(AB_GENERIC, "artlist already loaded");
+  if (list->loaded) ab_fail(AB_GENERIC, "artlist already loaded");
   loadat(name);
   list->hotspot = static_cast<int8_t>(la.header[HOTSPOT_BYTE]);
   list->maxshapes = loadat_count();
   list->shapes = static_cast<Shape**>(farcalloc(static_cast<uint16_t>(list->maxshapes), sizeof(Shape*)));
-  if (list->shapes == nullptr) {
-    clue_text = "galp->shapes";
-    ab_exit(AB_NOMEM);
-  }
+  if (list->shapes == nullptr) ab_nomem("galp->shapes");
   for (int16_t n = 0; n < list->maxshapes; n++) {
     if (!loadat_defined(n)) continue;
     void* block;

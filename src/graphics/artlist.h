@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "graphics/shape.h"
 
@@ -20,10 +19,6 @@ struct artlist {
   int16_t maxshapes;  // highest @-number + 1
   Shape** shapes;     // slot n: the shape numbered n, or null
 };
-
-// Skips a text header ended by Ctrl-Z within the first 80 bytes; 1 if there
-// was one (the stream is left just after it), else 0 (rewound).
-int16_t skip_ctrlz_header(FILE* stream);
 
 // Forgets the open pair and the settings without freeing anything: the
 // machine has just been started afresh.

@@ -72,10 +72,7 @@ void cursor_reset() { cur = START; }
 void cursor_on() {
   if (!cur.savebuf) {
     cur.savebuf = static_cast<uint8_t*>(farmalloc(SAVEBUF_BYTES));
-    if (!cur.savebuf) {
-      ab_clue("mouse_vga_savebuf");
-      ab_exit(AB_NOMEM);
-    }
+    if (!cur.savebuf) ab_nomem("mouse_vga_savebuf");
   }
   cur.saved_left = cur.left_key;
   cur.saved_right = cur.right_key;
@@ -102,10 +99,8 @@ void mouse_vga() {
   cur.hide_level = 0;
   if (!cur.savebuf || !cur.shape) return;
   const vgashap* s = cur.shape;
-  if (int32_t(s->width) * s->height > SAVEBUF_BYTES) {
-    ab_clue("mouse_vga: mouse too big");
-    ab_exit(AB_GENERIC);
-  }
+  if (int32_t(s->width) * s->height > SAVEBUF_BYTES)
+    ab_fail(AB_GENERIC, "mouse_vga: mouse too big");
   cur.drawn_x = cur.x;
   cur.drawn_y = cur.y;
   for (int16_t r = 0; r < s->height; r++) {

@@ -24,11 +24,6 @@ struct VdrState {
 
 VdrState vdr = {};
 
-[[noreturn]] void nomem(const char* clue) {
-  clue_text = clue;
-  ab_exit(AB_NOMEM);
-}
-
 // Marks cells c1..c2 of rows r1..r2, all already inside the map.
 void mark_cells(int c1, int r1, int c2, int r2, uint8_t value) {
   for (int r = r1; r <= r2; r++)
@@ -145,9 +140,9 @@ void vdr_init(int16_t width, int16_t height) {
   vdr.screen_bytes = static_cast<uint16_t>(width * height);
   vdr.map_bytes = static_cast<uint16_t>(vdr.cells_across * vdr.cells_down);
   vdr.back = static_cast<uint8_t*>(farmalloc(vdr.screen_bytes));
-  if (vdr.back == nullptr) nomem("vdr");
+  if (vdr.back == nullptr) ab_nomem("vdr");
   vdr.dirty = static_cast<uint8_t*>(farmalloc(vdr.map_bytes));
-  if (vdr.dirty == nullptr) nomem("vdr");
+  if (vdr.dirty == nullptr) ab_nomem("vdr");
   vdr_clear(0);
   vdr_clipall();
 }
@@ -167,7 +162,7 @@ void vdr_newbackground() {
   vdr_ensure();
   farfree(vdr_background);
   vdr_background = static_cast<uint8_t*>(farmalloc(vdr.screen_bytes));
-  if (vdr_background == nullptr) nomem("vdr_background");
+  if (vdr_background == nullptr) ab_nomem("vdr_background");
   std::memset(vdr_background, vdr.fill, vdr.screen_bytes);
   vdr_dirtyall();
 }

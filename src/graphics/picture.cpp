@@ -32,8 +32,7 @@ RixState rix = {};
   // Static: when no memory is left for a copy, the clue is this buffer.
   static char msg[100];
   std::snprintf(msg, sizeof msg, "rixfile: %s", text);
-  ab_clue(msg);
-  ab_exit(code);
+  ab_fail(code, msg);
 }
 
 size_t read_zero_filled(void* dst, size_t n) {
@@ -50,9 +49,8 @@ void fetch_line(uint16_t y, FetchFor why) {
   uint8_t* block = static_cast<uint8_t*>(farmalloc(length));
   if (block == nullptr) {
     if (why == FOR_GETPIXEL) failing(AB_NOMEM, "getpixel");
-    clue_text = "rixfile: input";
     clue_num = length;
-    ab_exit(AB_NOMEM);
+    ab_nomem("rixfile: input");
   }
   std::fseek(rix.file, static_cast<long>(rix.llutable[y]), SEEK_SET);
   // A table that points past the end of the file yields what is there.

@@ -172,10 +172,7 @@ void pal_stack(int16_t op) {
   if (op == 1) {
     if (scr.depth >= STACK_DEPTH) return;
     uint8_t* saved = static_cast<uint8_t*>(farcalloc(256, 3));
-    if (saved == nullptr) {
-      clue_text = "Can't Push Palette";
-      ab_exit(AB_NOMEM);
-    }
+    if (saved == nullptr) ab_nomem("Can't Push Palette");
     scr.stack[scr.depth] = saved;
     pal_get(saved, 256, 0);
     scr.depth++;

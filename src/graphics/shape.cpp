@@ -32,25 +32,20 @@ inline uint16_t target_offset(int16_t x, int16_t y, int i, int j) {
   return static_cast<uint16_t>((y + i) * 320 + x + j);
 }
 
-[[noreturn]] void nomem(const char* clue) {
-  clue_text = clue;
-  ab_exit(AB_NOMEM);
-}
-
 }  // namespace
 
 uint32_t vgashap_size(int16_t width, int16_t height) { return area(width, height) + 4; }
 
 vgashap* vgashap_duplicate(const vgashap* shape) {
   void* block = farcalloc(vgashap_size(shape->width, shape->height), 1);
-  if (block == nullptr) nomem("vgashap_duplicate");
+  if (block == nullptr) ab_nomem("vgashap_duplicate");
   return static_cast<vgashap*>(block);
 }
 
 vgashap* vgashap_copy(const vgashap* shape) {
   uint32_t size = vgashap_size(shape->width, shape->height);
   void* block = farmalloc(size);
-  if (block == nullptr) nomem("vgashap_copy");
+  if (block == nullptr) ab_nomem("vgashap_copy");
   std::memcpy(block, shape, size);
   return static_cast<vgashap*>(block);
 }

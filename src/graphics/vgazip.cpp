@@ -102,10 +102,7 @@ bool write_save(FILE* f, const Rect16& r) {
 
 void* zip_to_file(const Rect16& r) {
   auto* handle = static_cast<uint8_t*>(farmalloc(FILE_HANDLE_BYTES));
-  if (!handle) {
-    ab_clue("vgazip(): farmalloc");
-    ab_exit(AB_NOMEM);
-  }
+  if (!handle) ab_nomem("vgazip(): farmalloc");
   handle[0] = FORM_FILE;
   char* name = reinterpret_cast<char*>(handle + 1);
   // A fresh file nobody else can have named, in the host's temporary folder.

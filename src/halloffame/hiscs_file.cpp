@@ -146,10 +146,7 @@ bool write_file(FILE* f) {
 void hiscs_open() {
   if (!hiscs) {
     hiscs = (HiscRecord*)farcalloc(HISCS_SLOTS, sizeof(HiscRecord));
-    if (!hiscs) {
-      ab_clue("hiscs");
-      ab_exit(AB_NOMEM);
-    }
+    if (!hiscs) ab_nomem("hiscs");
   }
   if (!hiscs_path || !*hiscs_path) hiscs_path = "fp.dat";
   hiscs_read();

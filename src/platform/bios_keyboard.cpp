@@ -9,14 +9,11 @@
 
 namespace {
 
-// Shift flags at 0040:0017 and 0040:0018.
+// Shift flags (BDA_KBD_FLAGS and BDA_KBD_FLAGS2).
 enum : uint8_t {
   RSHIFT = 0x01, LSHIFT = 0x02, CTRL = 0x04, ALT = 0x08,
   SCROLL_ON = 0x10, NUM_ON = 0x20, CAPS_ON = 0x40, INSERT_ON = 0x80,
 };
-constexpr uint32_t FLAGS = BDA + 0x17, FLAGS2 = BDA + 0x18, KBD_STATE = BDA + 0x96;
-constexpr uint32_t HEAD = BDA + 0x1A, TAIL = BDA + 0x1C;
-constexpr uint16_t BUF_START = 0x1E, BUF_END = 0x3E;
 
 struct Codes {
   uint16_t plain, shift, ctrl, alt;
@@ -88,22 +85,24 @@ struct BiosKeyboard {
 };
 BiosKeyboard bk;
 
-uint8_t flags() { return *mem_at(FLAGS); }
+uint8_t flags() { return *mem_at(BDA_KBD_FLAGS); }
 void set_flag(uint32_t at, uint8_t bit, bool on) {
   *mem_at(at) = uint8_t(on ? (*mem_at(at) | bit) : (*mem_at(at) & ~bit));
 }
 
-uint16_t next_slot(uint16_t p) { return uint16_t(p + 2 >= BUF_END ? BUF_START : p + 2); }
+uint16_t next_slot(uint16_t p) {
+  return uint16_t(p + 2 >= BDA_KBD_BUFFER_END ? BDA_KBD_BUFFER : p + 2);
+}
 
 bool buffer_put(uint16_t key) {
-  uint16_t tail = mem_rd16(TAIL);
-  if (next_slot(tail) == mem_rd16(HEAD)) return false;  // full: the key is lost
+  uint16_t tail = mem_rd16(BDA_KBD_TAIL);
+  if (next_slot(tail) == mem_rd16(BDA_KBD_HEAD)) return false;  // full: the key is lost
   mem_wr16(BDA + tail, key);
-  mem_wr16(TAIL, next_slot(tail));
+  mem_wr16(BDA_KBD_TAIL, next_slot(tail));
   return true;
 }
 
-void buffer_flush() { mem_wr16(TAIL, mem_rd16(HEAD)); }
+void buffer_flush() { mem_wr16(BDA_KBD_TAIL, mem_rd16(BDA_KBD_HEAD)); }
 
 // The word a grey key stores, by modifier.
 uint16_t grey_key(uint8_t scan, uint8_t f) {
@@ -138,14 +137,14 @@ bool shift_key(uint8_t scan, bool ext, bool release) {
       if (scan == 0x46 && (ext || (flags() & CTRL))) return false;  // Break
       uint8_t toggle = scan == 0x3A ? CAPS_ON : scan == 0x45 ? NUM_ON : SCROLL_ON;
       uint8_t down_bit = scan == 0x3A ? 0x40 : scan == 0x45 ? 0x20 : 0x10;
-      bool was_down = *mem_at(FLAGS2) & down_bit;
-      if (!release && !was_down) *mem_at(FLAGS) ^= toggle;
-      set_flag(FLAGS2, down_bit, !release);
+      bool was_down = *mem_at(BDA_KBD_FLAGS2) & down_bit;
+      if (!release && !was_down) *mem_at(BDA_KBD_FLAGS) ^= toggle;
+      set_flag(BDA_KBD_FLAGS2, down_bit, !release);
       return true;
     }
     default: return false;
   }
-  if (bit) set_flag(FLAGS, bit, !release);
+  if (bit) set_flag(BDA_KBD_FLAGS, bit, !release);
   return true;
 }
 
@@ -157,14 +156,14 @@ void ctrl_break() {
 }
 
 void key_event(uint8_t code) {
-  bool ext = *mem_at(KBD_STATE) & 0x02;
-  set_flag(KBD_STATE, 0x02, false);
+  bool ext = *mem_at(BDA_KBD_STATE) & 0x02;
+  set_flag(BDA_KBD_STATE, 0x02, false);
   bool release = code & 0x80;
   uint8_t scan = code & 0x7F;
   if (shift_key(scan, ext, release) || release) return;
   uint8_t f = flags();
   if (scan == 0x46 && (f & CTRL)) return ctrl_break();
-  if (scan == 0x52 && !(f & (CTRL | ALT))) *mem_at(FLAGS) ^= INSERT_ON;
+  if (scan == 0x52 && !(f & (CTRL | ALT))) *mem_at(BDA_KBD_FLAGS) ^= INSERT_ON;
   if (scan >= 0x59) return;
   uint16_t key;
   if (ext && ((scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4E) || scan == 0x1C ||
@@ -179,7 +178,7 @@ void key_event(uint8_t code) {
 void int9(Regs&) {
   uint8_t code = port_read(0x60);
   if (code == 0xE0) {
-    set_flag(KBD_STATE, 0x02, true);
+    set_flag(BDA_KBD_STATE, 0x02, true);
   } else if (code != 0xE1) {
     key_event(code);
   }
@@ -232,7 +231,7 @@ void int16(Regs& r) {
       break;
     case 0x12:
       r.h.al = flags();
-      r.h.ah = *mem_at(FLAGS2);
+      r.h.ah = *mem_at(BDA_KBD_FLAGS2);
       break;
     case 0x05:  // store a key
       r.h.al = buffer_put(r.x.cx) ? 0 : 1;
@@ -244,11 +243,11 @@ void int16(Regs& r) {
 
 void bios_keyboard_reset() {
   bk = BiosKeyboard{};
-  mem_wr16(BDA + 0x80, BUF_START);
-  mem_wr16(BDA + 0x82, BUF_END);
-  mem_wr16(HEAD, BUF_START);
-  mem_wr16(TAIL, BUF_START);
-  *mem_at(KBD_STATE) = 0x10;  // enhanced keyboard
+  mem_wr16(BDA_KBD_START, BDA_KBD_BUFFER);
+  mem_wr16(BDA_KBD_END, BDA_KBD_BUFFER_END);
+  mem_wr16(BDA_KBD_HEAD, BDA_KBD_BUFFER);
+  mem_wr16(BDA_KBD_TAIL, BDA_KBD_BUFFER);
+  *mem_at(BDA_KBD_STATE) = 0x10;  // enhanced keyboard
   bk.int9 = rom_install(ROM_SEG, 0x1009, int9);
   ivt_set(0x09, bk.int9);
   ivt_set(0x16, rom_install(ROM_SEG, 0x1016, int16));
@@ -257,22 +256,23 @@ void bios_keyboard_reset() {
 IntVec bios_int9_address() { return bk.int9; }
 
 bool bios_key_peek(uint16_t* key) {
-  uint16_t head = mem_rd16(HEAD);
-  if (head == mem_rd16(TAIL)) return false;
-  *key = mem_rd16(BDA + (head < BUF_START || head >= BUF_END ? BUF_START : head));
+  uint16_t head = mem_rd16(BDA_KBD_HEAD);
+  if (head == mem_rd16(BDA_KBD_TAIL)) return false;
+  if (head < BDA_KBD_BUFFER || head >= BDA_KBD_BUFFER_END) head = BDA_KBD_BUFFER;
+  *key = mem_rd16(BDA + head);
   return true;
 }
 
 bool bios_key_get(uint16_t* key) {
   if (!bios_key_peek(key)) return false;
-  uint16_t head = mem_rd16(HEAD);
-  if (head < BUF_START || head >= BUF_END) head = BUF_START;
-  mem_wr16(HEAD, next_slot(head));
+  uint16_t head = mem_rd16(BDA_KBD_HEAD);
+  if (head < BDA_KBD_BUFFER || head >= BDA_KBD_BUFFER_END) head = BDA_KBD_BUFFER;
+  mem_wr16(BDA_KBD_HEAD, next_slot(head));
   return true;
 }
 
 int bios_key_count() {
-  int head = mem_rd16(HEAD), tail = mem_rd16(TAIL);
+  int head = mem_rd16(BDA_KBD_HEAD), tail = mem_rd16(BDA_KBD_TAIL);
   int n = (tail - head) / 2;
-  return n < 0 ? n + (BUF_END - BUF_START) / 2 : n;
+  return n < 0 ? n + (BDA_KBD_BUFFER_END - BDA_KBD_BUFFER) / 2 : n;
 }

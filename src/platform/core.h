@@ -36,6 +36,45 @@ constexpr uint16_t EMS_FRAME_SEG = 0xE000; // its page frame, four 16 KB windows
 constexpr uint16_t ROM_SEG = 0xF000;       // BIOS and DOS services
 constexpr uint16_t ROM_IRET_OFF = 0xFF53;  // a lone IRET, as in the real ROM
 
+// The BIOS data area's fields that this machine keeps, by linear address.
+constexpr uint32_t BDA_COM_PORTS = BDA + 0x00;     // four words: serial port bases, 0 = none
+constexpr uint32_t BDA_EQUIPMENT = BDA + 0x10;     // equipment word
+constexpr uint32_t BDA_MEMORY_KB = BDA + 0x13;     // conventional memory in KB
+constexpr uint32_t BDA_KBD_FLAGS = BDA + 0x17;     // shift and lock states
+constexpr uint32_t BDA_KBD_FLAGS2 = BDA + 0x18;    // shift and lock keys held down
+constexpr uint32_t BDA_KBD_HEAD = BDA + 0x1A;      // key buffer: offset of the next key
+constexpr uint32_t BDA_KBD_TAIL = BDA + 0x1C;      // key buffer: offset of the next free word
+constexpr uint32_t BDA_VIDEO_MODE = BDA + 0x49;    // byte
+constexpr uint32_t BDA_COLUMNS = BDA + 0x4A;       // text columns
+constexpr uint32_t BDA_PAGE_BYTES = BDA + 0x4C;    // size of a video page
+constexpr uint32_t BDA_CURSOR_POS = BDA + 0x50;    // page 0: column byte, then row byte
+constexpr uint32_t BDA_CURSOR_SHAPE = BDA + 0x60;  // start line high, end line low
+constexpr uint32_t BDA_CRTC_PORT = BDA + 0x63;     // base port of the CRT controller
+constexpr uint32_t BDA_KBD_START = BDA + 0x80;     // key buffer's first offset
+constexpr uint32_t BDA_KBD_END = BDA + 0x82;       // key buffer's offset past the end
+constexpr uint32_t BDA_ROWS = BDA + 0x84;          // text rows less one
+constexpr uint32_t BDA_KBD_STATE = BDA + 0x96;     // keyboard type and state
+// The key buffer, as offsets from 0040:0000 (what the head and tail hold).
+constexpr uint16_t BDA_KBD_BUFFER = 0x1E, BDA_KBD_BUFFER_END = 0x3E;
+
+// ------------------------------------------------------------ the overlay
+// The program's DOS current folder: the player folder over the data folder
+// (overlay.cpp).  Absolute names are the host's own and pass through.  A
+// relative name is read from the player folder when it is there, else
+// from the data folder; it is written, renamed, made and deleted in the
+// player folder only.  "" for a folder is the host's current folder; when
+// both are the same, names pass through as they are.  Without a player
+// folder at all (can_write false) nothing relative can be written.
+void overlay_reset(const std::string& data, const std::string& player, bool can_write);
+std::string overlay_read(const std::string& name);
+// The player folder's path for name; "" when there is none.
+std::string overlay_write(const std::string& name);
+// As overlay_write, for a file opened to be changed in place: the data
+// folder's copy is copied into the player folder first.
+std::string overlay_update(const std::string& name);
+// The folders a relative name is looked up in, in order.
+std::vector<std::string> overlay_folders();
+
 // ------------------------------------------------------------- far heap
 void heap_reset(uint32_t conv_kb);
 
@@ -214,3 +253,5 @@ void uart_reset(const std::map<std::string, std::string>& env);
 void conio_reset();
 void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
                        bool trap);
+// A line for standard error after the final text screen at exit.
+void runtime_exit_note(const std::string& note);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core.h"
 
@@ -43,20 +44,15 @@ std::string host_spelling(const std::string& dir, const std::string& name) {
   return best;
 }
 
-}  // namespace
-
-int dos_mkdir(const char* path) {
-  ipoint();
-  return path && ::mkdir(path, 0777) == 0 ? 0 : -1;
-}
-
-int dos_hostpath(const char* name, char* out, size_t cap) {
-  ipoint();
-  if (!name || !out || cap == 0) return -1;
-  std::string path;      // the host path so far
+// The host path that the DOS name means when its names are looked up
+// inside the folder base ("" for the current folder, or for an absolute
+// name); *found tells whether every name along it exists there.
+std::string spell(const std::string& base, const char* name, bool* found) {
+  std::string path;      // the host path so far, without base
   bool matching = true;  // every name so far exists, so the next may be looked up
   const char* p = name;
   if (*p == '\\' || *p == '/') path = "/";
+  auto at = [&](const std::string& rel) { return base.empty() ? rel : base + "/" + rel; };
   while (*p) {
     while (*p == '\\' || *p == '/') p++;
     const char* end = p;
@@ -65,15 +61,46 @@ int dos_hostpath(const char* name, char* out, size_t cap) {
     std::string part(p, end);
     std::string dir = path;
     if (!path.empty() && path.back() != '/') path += '/';
-    if (matching && part != "." && part != ".." && !exists(path + part)) {
-      std::string found = host_spelling(dir, part);
-      if (found.empty())
+    if (matching && part != "." && part != ".." && !exists(at(path + part))) {
+      std::string found_name = host_spelling(dir.empty() ? base : at(dir), part);
+      if (found_name.empty())
         matching = false;
       else
-        part = found;
+        part = found_name;
     }
     path += part;
     p = end;
+  }
+  *found = matching;
+  return path;
+}
+
+}  // namespace
+
+int dos_mkdir(const char* path) {
+  ipoint();
+  if (!path) return -1;
+  std::string host = overlay_write(path);
+  return !host.empty() && ::mkdir(host.c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int dos_hostpath(const char* name, char* out, size_t cap) {
+  ipoint();
+  if (!name || !out || cap == 0) return -1;
+  // A relative name is looked up in each folder of the overlay in turn
+  // (the player's first); one found whole in neither keeps the first
+  // folder's spelling.
+  bool absolute = *name == '\\' || *name == '/';
+  std::vector<std::string> bases = absolute ? std::vector<std::string>{""} : overlay_folders();
+  std::string path;
+  for (size_t i = 0; i < bases.size(); i++) {
+    bool found = false;
+    std::string p = spell(bases[i], name, &found);
+    if (i == 0) path = p;
+    if (found) {
+      path = p;
+      break;
+    }
   }
   // A trailing separator names the same directory; keep it.
   size_t len = std::strlen(name);

@@ -53,23 +53,28 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
   ipoint();
   if (!name || !*name || !tmp || cap == 0) return nullptr;
   tmp[0] = 0;
+  std::string path = overlay_write(name);
+  if (path.empty()) return nullptr;
 
   // A file that may not be written stays as it is: replacing it by rename
   // would get round its read-only flag, which a plain open never does.
   struct stat old {};
-  bool exists = stat(name, &old) == 0;
-  if (exists && (faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0 || !S_ISREG(old.st_mode)))
+  bool exists = stat(path.c_str(), &old) == 0;
+  if (exists && (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || !S_ISREG(old.st_mode)))
     return nullptr;
 
   for (int attempt = 0; attempt < 16; attempt++) {
     char suffix[9];
     random_suffix(suffix);
+    // The new file's name is the program's (beside name in its folder);
+    // the overlay puts it in the player folder each time it is used.
     int n = snprintf(tmp, cap, "%s.%s", name, suffix);
     if (n < 0 || (size_t)n >= cap) {
       tmp[0] = 0;
       return nullptr;
     }
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open(overlay_write(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       tmp[0] = 0;
@@ -80,7 +85,7 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
     FILE* f = fdopen(fd, "wb");
     if (!f) {
       close(fd);
-      unlink(tmp);
+      unlink(overlay_write(tmp).c_str());
       tmp[0] = 0;
     }
     return f;
@@ -92,18 +97,19 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
 int dos_freplace(FILE* f, const char* tmp, const char* name) {
   ipoint();
   if (!f) return -1;
+  std::string from = overlay_write(tmp), to = overlay_write(name);
   bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
   ok = (fclose(f) == 0) && ok;
-  if (ok && rename(tmp, name) == 0) {
-    sync_folder(name);
+  if (ok && !to.empty() && rename(from.c_str(), to.c_str()) == 0) {
+    sync_folder(to.c_str());
     return 0;
   }
-  unlink(tmp);
+  unlink(from.c_str());
   return -1;
 }
 
 void dos_fdiscard(FILE* f, const char* tmp) {
   ipoint();
   if (f) fclose(f);
-  if (tmp && *tmp) unlink(tmp);
+  if (tmp && *tmp) unlink(overlay_write(tmp).c_str());
 }

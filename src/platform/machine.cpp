@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "platform/core.h"
+#include "platform/folders.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -32,8 +34,8 @@ void on_signal(int) { close_request(); }
 
 // The machine's own words in low memory: equipment, memory size.
 void bios_data_area() {
-  mem_wr16(BDA + 0x10, 0x0026);  // VGA in colour mode, mouse port, no floppy
-  mem_wr16(BDA + 0x13, 640);
+  mem_wr16(BDA_EQUIPMENT, 0x0026);  // VGA in colour mode, mouse port, no floppy
+  mem_wr16(BDA_MEMORY_KB, 640);
 }
 
 const char* const cp437_high[128] = {
@@ -89,6 +91,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   bool headless = cfg.host && cfg.host->virtual_clock;
   uint64_t max_ticks = headless ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX)) : 0;
 
+  overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
   mem_reset();
   ports_reset();
   vectors_reset();
@@ -96,6 +99,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   clock_reset(cfg.host, epoch, max_ticks);
   heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
   runtime_configure(settings, cfg.argv0, cfg.trap_exit);
+  runtime_exit_note(cfg.exit_note);
   bios_data_area();
   conio_reset();
   video_bios_reset();
@@ -123,29 +127,58 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   return 0;
 }
 
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)()) {
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
+                 const ProgramInfo* program) {
   MachineConfig cfg;
   cfg.env = host_environment();
+  const char* name = program ? program->name : "fizzpop";
+  if (program) {
+    CommandLine cl =
+        options_read(*program, std::vector<std::string>(argv + (argc > 0), argv + argc), cfg.env);
+    if (cl.status >= 0) {
+      std::fputs(cl.out.c_str(), stdout);
+      std::fputs(cl.err.c_str(), stderr);
+      return cl.status;
+    }
+    cfg.env = cl.env;
+  } else if (std::string bad = options_check_settings(name, cfg.env); !bad.empty()) {
+    std::fputs(bad.c_str(), stderr);
+    return 2;
+  }
   cfg.signals = true;
   char exe[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : "fizzpop");
-  std::string choice = cfg.env.count("FIZZPOP_HOST") ? cfg.env["FIZZPOP_HOST"] : "";
-  if (choice.empty()) choice = cfg.env.count("FIZZPOP_SCRIPT") ? "headless" : "sdl";
+  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : name);
+  auto setting = [&](const char* key) {
+    auto it = cfg.env.find(key);
+    return it == cfg.env.end() ? std::string() : it->second;
+  };
+  std::string choice = setting("FIZZPOP_HOST");
+  if (choice.empty()) choice = setting("FIZZPOP_SCRIPT").empty() ? "sdl" : "headless";
   if (choice == "headless") {
     cfg.host = host_headless();
-  } else if (choice == "sdl" && sdl) {
+  } else if (sdl) {
     cfg.host = sdl;
   } else {
-    std::fprintf(stderr, "fizzpop: FIZZPOP_HOST=%s is not a host of this program (sdl, headless)\n",
-                 choice.c_str());
-    return 1;
+    std::fprintf(stderr, "%s: this program has no window; FIZZPOP_HOST=headless runs it\n", name);
+    return 2;
   }
+  Folders folders;
+  if (program) folders = folders_find(*program, cfg.env, cfg.argv0);
+  cfg.data_folder = folders.data;
+  cfg.player_folder = folders.player;
+  cfg.player_ok = folders.player_ok;
+  if (!folders.found) cfg.exit_note = folders_not_found(*program, folders);
   std::string why;
   int status = machine_boot(cfg, &why);
   if (status != 0) {
-    std::fprintf(stderr, "fizzpop: %s\n", why.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
     return status;
+  }
+  // Only a program that really starts makes its player folder.
+  if (program && folders.found) {
+    std::string problem = folders_prepare(*program, &folders);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
   }
   entry();
   dos_exit(0);

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "platform/options.h"
+
 struct Host;
 
 // How to boot: the host, the machine's DOS environment (FIZZPOP_* settings
@@ -17,6 +19,12 @@ struct MachineConfig {
   const Host* host = nullptr;
   std::map<std::string, std::string> env;
   std::string argv0 = "FIZZPOP.EXE";
+  // The data folder and the player folder over it (see overlay_reset in
+  // core.h); "" is the current folder.  player_ok false: no player folder.
+  std::string data_folder, player_folder;
+  bool player_ok = true;
+  // Printed on standard error after the final text screen at exit.
+  std::string exit_note;
   bool trap_exit = false;  // dos_exit throws DosExit instead of ending the process
   bool signals = false;    // SIGTERM, SIGINT and SIGHUP request a close
 };
@@ -26,8 +34,12 @@ struct MachineConfig {
 // is in *why).
 int machine_boot(const MachineConfig& cfg, std::string* why);
 // Boots with the host chosen by FIZZPOP_HOST / FIZZPOP_SCRIPT, runs entry,
-// and ends through dos_exit(0) if entry returns.  sdl may be null.
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)());
+// and ends through dos_exit(0) if entry returns.  sdl may be null.  With
+// program, the command line is the program's options (options.h); without
+// it the arguments are the caller's own.  Either way a malformed FIZZPOP_*
+// setting ends the run with status 2 before anything starts.
+int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
+                 const ProgramInfo* program = nullptr);
 
 // The environment of the host process, as a map.
 std::map<std::string, std::string> host_environment();
@@ -82,6 +94,11 @@ std::string cp437_to_utf8(const std::string& s);
 double machine_seconds();
 uint64_t machine_ticks();
 uint64_t machine_time_of_tick(uint64_t n);
+
+// The player folder, where the program's own files go (settings, halls of
+// fame, logs; for hosts: screenshots and their own settings), as an
+// absolute path; "" when there is none and nothing may be written.
+std::string machine_player_folder();
 
 // A setting of the machine's environment ("" when unset), for hosts.
 std::string machine_setting(const std::string& name);

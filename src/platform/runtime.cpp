@@ -26,6 +26,7 @@ struct Runtime {
   void (*close_handler)() = nullptr;
   bool exiting = false;
   bool trap = false;
+  std::string exit_note;  // for standard error, after the final screen
 };
 Runtime rt;
 
@@ -67,6 +68,7 @@ std::string finish() {
     std::fflush(nullptr);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+    if (!rt.exit_note.empty()) std::fprintf(stderr, "%s\n", rt.exit_note.c_str());
   }
   audio_update();  // the sound up to the end
   const Host* h = machine_host();
@@ -108,6 +110,8 @@ void runtime_configure(const std::map<std::string, std::string>& env, const std:
   if (it != env.end() && !it->second.empty()) rt.printer_path = it->second;
 }
 
+void runtime_exit_note(const std::string& note) { rt.exit_note = note; }
+
 bool runtime_exiting() { return rt.exiting; }
 
 void runtime_close() {
@@ -142,7 +146,7 @@ const char* dos_getenv(const char* name) {
 
 FILE* dos_stdprn() {
   ipoint();
-  if (!rt.printer) rt.printer = std::fopen(rt.printer_path.c_str(), "ab");
+  if (!rt.printer) rt.printer = std::fopen(overlay_write(rt.printer_path).c_str(), "ab");
   return rt.printer;
 }
 
@@ -198,7 +202,7 @@ int dos_exec(const char* program) {
 
 int dos_chdir(const char* path) {
   ipoint();
-  return path && ::chdir(path) == 0 ? 0 : -1;
+  return path && ::chdir(overlay_read(path).c_str()) == 0 ? 0 : -1;
 }
 
 const char* dos_argv0() {

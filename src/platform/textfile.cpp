@@ -122,6 +122,7 @@ int text_close(void* cookie) {
 struct Mode {
   int flags = 0;
   bool text = true, reads = false, valid = false;
+  bool keeps = false;  // opens an existing file to change it (r+, a, a+)
   std::string stdio;  // the mode for the host's fopen / fdopen
 };
 
@@ -133,6 +134,7 @@ Mode parse_mode(const char* m) {
     case 'r':
       mode.flags = plus ? O_RDWR : O_RDONLY;
       mode.reads = true;
+      mode.keeps = plus;
       break;
     case 'w':
       mode.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
@@ -141,6 +143,7 @@ Mode parse_mode(const char* m) {
     case 'a':
       mode.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
       mode.reads = plus;
+      mode.keeps = true;
       break;
     default:
       return mode;
@@ -164,7 +167,16 @@ FILE* dos_fopen(const char* name, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  int fd = ::open(name, md.flags | O_CLOEXEC, 0666);
+  // Reading looks through the player folder into the data folder; writing
+  // stays in the player folder.
+  std::string path = md.flags == O_RDONLY ? overlay_read(name)
+                     : md.keeps           ? overlay_update(name)
+                                          : overlay_write(name);
+  if (path.empty()) {
+    errno = EACCES;
+    return nullptr;
+  }
+  int fd = ::open(path.c_str(), md.flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   if (!md.text) {
     FILE* fp = ::fdopen(fd, md.stdio.c_str());

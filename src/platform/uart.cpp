@@ -26,7 +26,7 @@ int which(uint16_t port) {
 }
 
 void send(Uart& u, uint8_t v) {
-  if (!u.out) u.out = std::fopen(u.path.c_str(), "ab");
+  if (!u.out) u.out = std::fopen(overlay_write(u.path).c_str(), "ab");
   if (!u.out) return;
   std::fputc(v, u.out);
   std::fflush(u.out);
@@ -74,11 +74,11 @@ void uart_reset(const std::map<std::string, std::string>& env) {
     auto it = env.find("FIZZPOP_COM" + std::to_string(i + 1));
     bool present = it != env.end() && !it->second.empty();
     // Each port has its own slot in the table; 0 means there is none.
-    mem_wr16(BDA + i * 2, 0);
+    mem_wr16(BDA_COM_PORTS + i * 2, 0);
     if (!present) continue;
     com[i].present = true;
     com[i].path = it->second;
     port_register(bases[i], 8, read_reg, write_reg);
-    mem_wr16(BDA + i * 2, bases[i]);
+    mem_wr16(BDA_COM_PORTS + i * 2, bases[i]);
   }
 }

@@ -141,13 +141,13 @@ void vga_set_mode(uint8_t mode, bool clear) {
   vga.mode = mode;
   vga_load_default_palette();
   vga.dac.write_index = vga.dac.read_index = vga.dac.comp = 0;
-  *mem_at(BDA + 0x49) = mode;
-  mem_wr16(BDA + 0x4A, mode == 3 ? 80 : 40);
-  *mem_at(BDA + 0x84) = 24;
-  mem_wr16(BDA + 0x4C, mode == 3 ? 4096 : 0);
-  mem_wr16(BDA + 0x63, 0x3D4);
+  *mem_at(BDA_VIDEO_MODE) = mode;
+  mem_wr16(BDA_COLUMNS, mode == 3 ? 80 : 40);
+  *mem_at(BDA_ROWS) = 24;
+  mem_wr16(BDA_PAGE_BYTES, mode == 3 ? 4096 : 0);
+  mem_wr16(BDA_CRTC_PORT, 0x3D4);
   text_set_cursor(0, 0);
-  mem_wr16(BDA + 0x60, 0x0607);
+  mem_wr16(BDA_CURSOR_SHAPE, 0x0607);
   vga.blink = true;
   if (!clear) return;
   if (mode == 0x13) {
@@ -173,14 +173,14 @@ uint64_t vga_next_retrace_edge(uint64_t t) {
 }
 
 void text_cursor(int* col, int* row) {
-  *col = *mem_at(BDA + 0x50);
-  *row = *mem_at(BDA + 0x51);
+  *col = *mem_at(BDA_CURSOR_POS);
+  *row = *mem_at(BDA_CURSOR_POS + 1);
 }
 void text_set_cursor(int col, int row) {
-  *mem_at(BDA + 0x50) = uint8_t(col);
-  *mem_at(BDA + 0x51) = uint8_t(row);
+  *mem_at(BDA_CURSOR_POS) = uint8_t(col);
+  *mem_at(BDA_CURSOR_POS + 1) = uint8_t(row);
 }
-uint16_t text_cursor_shape() { return mem_rd16(BDA + 0x60); }
+uint16_t text_cursor_shape() { return mem_rd16(BDA_CURSOR_SHAPE); }
 
 HostFrame machine_frame() {
   HostFrame f;

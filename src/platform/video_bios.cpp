@@ -84,7 +84,7 @@ void int10(Regs& r) {
       vga_set_mode(r.h.al & 0x7F, !(r.h.al & 0x80));
       break;
     case 0x01:  // set cursor shape
-      mem_wr16(BDA + 0x60, r.x.cx);
+      mem_wr16(BDA_CURSOR_SHAPE, r.x.cx);
       break;
     case 0x02:  // set cursor position
       text_set_cursor(r.h.dl, r.h.dh);

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "diag/abort.h"
-#include "graphics/artlist.h"
 #include "platform/dos.h"
 #include "resources/emm.h"
+#include "resources/keyfile.h"
 
 namespace {
 
@@ -33,11 +33,6 @@ struct DbState {
 };
 
 DbState dbs = {};
-
-[[noreturn]] void fail(int16_t code, const char* clue) {
-  ab_clue(clue);
-  ab_exit(code);
-}
 
 // A decimal number as the run-time's conversion reads it: blanks, a sign,
 // digits up to the first other character; no digits give 0.  Wraps at 32
@@ -64,15 +59,15 @@ bool next_line(FILE* key, char (&line)[LINE_LIMIT + 1]) {
 // The @-number of a line; the line is the clue when it has no comma.
 uint16_t at_number(const char* line) {
   const char* comma = std::strchr(line, ',');
-  if (comma == nullptr) fail(AB_DB, line);
-  if (comma[1] != '@') fail(AB_DB, "no @");
+  if (comma == nullptr) ab_fail(AB_DB, line);
+  if (comma[1] != '@') ab_fail(AB_DB, "no @");
   return uint16_t(number(comma + 2));
 }
 
 // The part after the next comma; the line is the clue when there is none.
 const char* after_comma(const char* part, const char* line) {
   const char* comma = std::strchr(part, ',');
-  if (comma == nullptr) fail(AB_DB, line);
+  if (comma == nullptr) ab_fail(AB_DB, line);
   return comma + 1;
 }
 
@@ -104,7 +99,7 @@ void make_table(Db* db, FILE* key) {
   }
   // The count is a 16-bit word: a table for @-number 65535 cannot be had.
   void* table = highest < 0xFFFF ? farcalloc(uint32_t(highest) + 1, sizeof(DbEntry)) : nullptr;
-  if (table == nullptr) fail(AB_NOMEM, "dbp->entries");
+  if (table == nullptr) ab_nomem("dbp->entries");
   db->count = uint16_t(highest + 1);
   db->entries = static_cast<DbEntry*>(table);
 }
@@ -121,11 +116,11 @@ void read_entries(Db* db, FILE* key) {
     const char* encoding = after_comma(size, line);
     const char* extra = after_comma(encoding, line);
     const char* rest = after_comma(extra, line);
-    if (atnum >= db->count) fail(AB_DB, line);  // both passes read the same lines
+    if (atnum >= db->count) ab_fail(AB_DB, line);  // both passes read the same lines
     DbEntry& e = db->entries[atnum];
     if (e.state != DBE_EMPTY) {
       ab_clue_num(int16_t(atnum));
-      fail(AB_DB, "dupe @-num");
+      ab_fail(AB_DB, "dupe @-num");
     }
     e.state = DBE_PENDING;
     e.atnum = atnum;
@@ -344,9 +339,9 @@ void free_entries(Db* db) {
 
 // Step 1: the flags; false when EMS is required and not there.
 bool check_flags(uint32_t* flags) {
-  if (!(*flags & ATNUM)) fail(AB_DB, "must be ATNUM");
+  if (!(*flags & ATNUM)) ab_fail(AB_DB, "must be ATNUM");
   if (*flags & TRYEMM) *flags |= USEEMM;
-  if (!(*flags & USEEMM)) fail(AB_DB, "must be USEEMM");
+  if (!(*flags & USEEMM)) ab_fail(AB_DB, "must be USEEMM");
   if (!emm_ready()) {
     if (!(*flags & TRYEMM)) return false;
     *flags &= ~uint32_t(USEEMM);
@@ -363,7 +358,7 @@ int16_t db_load(Db* db, const char* name, uint32_t flags) {
   if (db->loaded) {
     char clue[160];
     std::snprintf(clue, sizeof clue, "db_load: db already loaded! (%s)", name);
-    fail(AB_GENERIC, clue);
+    ab_fail(AB_GENERIC, clue);
   }
   db->loaded = 1;
   db->locks = 0;
@@ -380,7 +375,7 @@ int16_t db_load(Db* db, const char* name, uint32_t flags) {
   if (dbo == nullptr || dbk == nullptr) {
     char clue[240];
     std::snprintf(clue, sizeof clue, "db_load: missing file(s): '%s' or '%s'", dbo_name, dbk_name);
-    fail(AB_NOFILE, clue);
+    ab_fail(AB_NOFILE, clue);
   }
 
   std::fseek(dbo, 0, SEEK_END);
@@ -423,10 +418,10 @@ int16_t db_load(Db* db, const char* name, uint32_t flags) {
 
 uint8_t* db_lock(Db* db, uint16_t atnum, uint32_t* size_out, uint32_t at) {
   if (!db->loaded) return nullptr;
-  if (db->locks) fail(AB_DB, "locked!");
+  if (db->locks) ab_fail(AB_DB, "locked!");
   db->locks = 1;
-  if (!(db->flags & ATNUM)) fail(AB_DB, "must be ATNUM");
-  if (!(db->flags & (USEEMM | TRYEMM))) fail(AB_DB, "must be USEEMM|TRYEMM");
+  if (!(db->flags & ATNUM)) ab_fail(AB_DB, "must be ATNUM");
+  if (!(db->flags & (USEEMM | TRYEMM))) ab_fail(AB_DB, "must be USEEMM|TRYEMM");
   if (atnum < db->count && db->entries[atnum].state != DBE_EMPTY) {
     const DbEntry& e = db->entries[atnum];
     if (size_out != nullptr) *size_out = e.size;

@@ -43,25 +43,18 @@ EmmState emm = {};
 // ----------------------------------------------------------------- checks
 
 void check_init() {
-  if (!emm.init_called) {
-    ab_clue("emm_initialize() not called");
-    ab_exit(AB_EMS);
-  }
+  if (!emm.init_called) ab_fail(AB_EMS, "emm_initialize() not called");
 }
 
 void check_present() {
-  if (!emm.present) {
-    ab_clue("no EMM driver");
-    ab_exit(AB_EMS);
-  }
+  if (!emm.present) ab_fail(AB_EMS, "no EMM driver");
 }
 
 void check_version(uint8_t minimum) {
   if (emm.version < minimum) {
     char clue[40];
     std::snprintf(clue, sizeof clue, "EMM version: %02x, need %02x", emm.version, minimum);
-    ab_clue(clue);
-    ab_exit(AB_EMS);
+    ab_fail(AB_EMS, clue);
   }
 }
 
@@ -73,8 +66,7 @@ void check_handle(int16_t handle) {
   if (!ours(handle)) {
     char clue[32];
     std::snprintf(clue, sizeof clue, "hdl not ours: %u", unsigned(uint16_t(handle)));
-    ab_clue(clue);
-    ab_exit(AB_EMS);
+    ab_fail(AB_EMS, clue);
   }
 }
 
@@ -214,8 +206,7 @@ uint8_t emm_free(int16_t handle) {
   if (emm.handle_flags[handle] & HDL_PERMANENT) {
     char clue[32];
     std::snprintf(clue, sizeof clue, "EMM hdl %u is permanent", unsigned(uint16_t(handle)));
-    ab_clue(clue);
-    ab_exit(AB_EMS);
+    ab_fail(AB_EMS, clue);
   }
   Regs r;
   r.h.ah = 0x45;

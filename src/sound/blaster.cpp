@@ -100,10 +100,7 @@ void derive_ports() {
 void allocate_buffers() {
   if (drv.dma_block == nullptr) {
     drv.dma_block = farmalloc(DMA_ALLOC);
-    if (drv.dma_block == nullptr) {
-      ab_clue("pbdig");
-      ab_exit(AB_NOMEM);
-    }
+    if (drv.dma_block == nullptr) ab_nomem("pbdig");
     uint8_t* buf = paragraph_after(drv.dma_block);
     // The DMA controller cannot cross a 64 KB page of physical memory.
     uint32_t room = (0x10000 - FP_LINEAR(buf) % 0x10000) % 0x10000;
@@ -112,10 +109,7 @@ void allocate_buffers() {
   }
   if (drv.ring_block == nullptr) {
     drv.ring_block = farmalloc(RING_ALLOC);
-    if (drv.ring_block == nullptr) {
-      ab_clue("pbdig");
-      ab_exit(AB_NOMEM);
-    }
+    if (drv.ring_block == nullptr) ab_nomem("pbdig");
     sb.ring = reinterpret_cast<int16_t*>(paragraph_after(drv.ring_block));
   }
 }

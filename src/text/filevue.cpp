@@ -87,11 +87,6 @@ void text_gotoxy(int16_t col, int16_t row) {
   fv.row = row;
 }
 
-[[noreturn]] void out_of_memory(const char* clue) {
-  ab_clue(clue);
-  ab_exit(AB_NOMEM);
-}
-
 // Cuts the read at its first line feed and its first carriage return.
 void cut_line_end(char* s) {
   s[std::strcspn(s, "\n")] = '\0';
@@ -116,7 +111,7 @@ void expand_tabs(const char* in, char* out) {
 char* copy_line(const char* s) {
   size_t len = std::strlen(s);
   auto* copy = static_cast<char*>(farmalloc(uint32_t(len + 1)));
-  if (!copy) out_of_memory("fv: textstrs");
+  if (!copy) ab_nomem("fv: textstrs");
   std::memcpy(copy, s, len + 1);
   return copy;
 }
@@ -125,7 +120,7 @@ char* copy_line(const char* s) {
 // leaves the list empty.
 void load(const char* path, char* expanded) {
   auto* line = static_cast<char*>(farmalloc(BUF_BYTES));
-  if (!line) out_of_memory("filevue: oneline");
+  if (!line) ab_nomem("filevue: oneline");
   fv.count = 0;
   fv.maxlen = 0;
   FILE* f = dos_fopen(path, "rt");
@@ -133,7 +128,7 @@ void load(const char* path, char* expanded) {
     while (fv.count < INT16_MAX - 1 && std::fgets(line, READ_BYTES, f)) fv.count++;
   }
   fv.textstrs = static_cast<char**>(farcalloc(uint32_t(fv.count) + 1, sizeof(char*)));
-  if (!fv.textstrs) out_of_memory("fv_textstrs");
+  if (!fv.textstrs) ab_nomem("fv_textstrs");
   if (f) {
     std::rewind(f);
     int16_t n = 0;

@@ -58,11 +58,6 @@ struct PopupState {
 
 PopupState pop = {};
 
-[[noreturn]] void out_of_memory(const char* clue) {
-  ab_clue(clue);
-  ab_exit(AB_NOMEM);
-}
-
 // The popup of a setter, or null when n names no open slot.
 Popup* open_slot(int16_t n) {
   if (n < 0 || n >= SLOTS || !pop.slot[n].in_use) return nullptr;
@@ -73,7 +68,7 @@ char* copy_text(const char* text, const char* clue) {
   if (!text) return nullptr;
   size_t len = std::strlen(text);
   auto* copy = static_cast<char*>(farmalloc(uint32_t(len + 1)));
-  if (!copy) out_of_memory(clue);
+  if (!copy) ab_nomem(clue);
   std::memcpy(copy, text, len + 1);
   return copy;
 }
@@ -88,7 +83,7 @@ void free_texts(char** texts, int16_t count) {
 char** copy_texts(int16_t count, const char* const* texts, const char* clue) {
   if (count <= 0) return nullptr;
   auto** array = static_cast<char**>(farcalloc(uint32_t(count), sizeof(char*)));
-  if (!array) out_of_memory(clue);
+  if (!array) ab_nomem(clue);
   for (int16_t i = 0; i < count; i++) array[i] = copy_text(texts ? texts[i] : nullptr, clue);
   return array;
 }
@@ -261,10 +256,7 @@ int16_t popup_open() {
   pop.ch = int16_t(vgaprn.cell_h * vgaprn.scale_y);
   int16_t n = 0;
   while (n < SLOTS && pop.slot[n].in_use) n++;
-  if (n == SLOTS) {
-    ab_clue("popup_open");
-    ab_exit(AB_GENERIC);
-  }
+  if (n == SLOTS) ab_fail(AB_GENERIC, "popup_open");
   Popup& p = pop.slot[n];
   p = Popup{};
   p.in_use = 1;
@@ -283,10 +275,7 @@ int16_t popup_open() {
 }
 
 void popup_close(int16_t n) {
-  if (!open_slot(n)) {
-    ab_clue("popup_close: bad popno");
-    ab_exit(AB_GENERIC);
-  }
+  if (!open_slot(n)) ab_fail(AB_GENERIC, "popup_close: bad popno");
   Popup& p = pop.slot[n];
   if (p.drawn) vgaunzip(p.saved_area);
   vgaprn_pop();
@@ -310,7 +299,7 @@ void popup_addline(int16_t n, const char* text) {
   if (!p) return;
   char* copy = copy_text(text, "popup_addline");
   auto** lines = static_cast<char**>(farrealloc(p->lines, uint32_t(p->line_count + 1) * sizeof(char*)));
-  if (!lines) out_of_memory("popup_addline");
+  if (!lines) ab_nomem("popup_addline");
   p->lines = lines;
   p->lines[p->line_count++] = copy;
 }
@@ -337,7 +326,7 @@ void popup_buttons(int16_t n, int16_t count, const char* const* labels) {
   p->buttons = copy_texts(count, labels, "popup_buttons");
   p->button_count = count;
   p->button_rects = static_cast<Rect*>(farcalloc(uint32_t(count), sizeof(Rect)));
-  if (!p->button_rects) out_of_memory("popup_buttons");
+  if (!p->button_rects) ab_nomem("popup_buttons");
 }
 
 void popup_fillcolour(int16_t n, int16_t colour) {

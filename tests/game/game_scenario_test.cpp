@@ -43,6 +43,18 @@ std::vector<WaveLine> wave_lines(const std::vector<std::string>& log) {
   return lines;
 }
 
+// What the log must say of the first waves: bombs, fall speed and drop
+// interval, then fall speed and drop interval when the wave is played again
+// after a miss.
+struct WaveParams {
+  int count, yspeed, droprate, yspeed_again, droprate_again;
+};
+const std::map<int, WaveParams> kWaves = {
+    {1, {5, 1, 27, 1, 27}},  {2, {10, 2, 14, 2, 14}}, {3, {10, 2, 14, 2, 14}},
+    {4, {15, 3, 10, 2, 14}}, {5, {15, 3, 10, 2, 14}}, {6, {20, 4, 8, 3, 10}},
+    {7, {20, 4, 8, 3, 10}},  {8, {25, 5, 7, 3, 10}},
+};
+
 // Checks that the waves of one game follow each other by the rules: each
 // next wave after a finished one, the same wave slower after a miss, and
 // nothing after the third miss.  Returns the number of misses.
@@ -55,11 +67,16 @@ int check_game(const std::vector<WaveLine>& lines) {
       EXPECT_LT(misses, 3) << "a wave after the game was over";
       EXPECT_EQ(l.wave, repeat ? wave : wave + 1);
       wave = l.wave;
-      int yspeed = std::min(wave / 2 + 1, 12);
-      if (repeat) yspeed = yspeed / 2 + 1;
-      EXPECT_EQ(l.count, std::min(wave / 2 * 5 + 5, 100)) << wave;
-      EXPECT_EQ(l.yspeed, yspeed) << wave << (repeat ? " again" : "");
-      EXPECT_EQ(l.droprate, 25 / yspeed + 2) << wave;
+      auto expected = kWaves.find(wave);
+      if (expected == kWaves.end()) {
+        ADD_FAILURE() << "wave " << wave << " is past the table";
+      } else {
+        const WaveParams& p = expected->second;
+        EXPECT_EQ(l.count, p.count) << wave;
+        EXPECT_EQ(l.yspeed, repeat ? p.yspeed_again : p.yspeed) << wave << (repeat ? " again" : "");
+        EXPECT_EQ(l.droprate, repeat ? p.droprate_again : p.droprate)
+            << wave << (repeat ? " again" : "");
+      }
       repeat = false;
     } else if (l.kind == WaveLine::FAILED) {
       EXPECT_EQ(l.wave, wave);
@@ -212,9 +229,14 @@ TEST_F(GameScenario, AStopInTheMiddleOfAGameSavesTheSettings) {
 }
 
 TEST_F(GameScenario, WithoutTheLogoItSaysWhyAndEndsWithStatusOne) {
-  Outcome r = run("wait 10\nkey space\nwait 5\n", {}, false);
+  // The data folder is named, so the build's own is not found instead.
+  Outcome r = run("wait 10\nkey space\nwait 5\n", {{"FIZZPOP_DATA", dir() + "/game"}}, false);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Problem!  Unable to access file 'zemo.lcr'."), std::string::npos) << r.out;
+  // Standard error, after the hint, says where the data was looked for.
+  EXPECT_NE(r.out.find("\nfizzpop: the game's data (zemo.lcr) is in none of " + dir() + "/game; --data DIR"),
+            std::string::npos)
+      << r.out;
   EXPECT_TRUE(r.log.empty());  // nothing had started
   EXPECT_FALSE(fs::exists(dir() + "/game/fizzpop.cfg"));
 }

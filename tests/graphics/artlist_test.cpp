@@ -53,31 +53,6 @@ class Artlists : public GfxTest {
   artlist list = {};
 };
 
-TEST_F(Artlists, SkipsTheCtrlZHeader) {
-  struct Case {
-    std::string text;
-    int16_t found;
-    long after;
-  } cases[] = {
-      {"about @1:2\x1A@5:6\n", 1, 11},
-      {"@5:6\nno header here\n", 0, 0},
-      {std::string(85, 'x') + "\x1A", 0, 0},  // past the first 80 bytes
-      {std::string(79, 'x') + "\x1A" + "tail", 1, 80},
-      {"abc\x1A", 0, 0},  // only the first length - 1 bytes are looked at
-      {"", 0, 0},
-  };
-  for (const Case& c : cases) {
-    std::string path = dir() + "/h.gsk";
-    write_bytes(path, Bytes(c.text.begin(), c.text.end()));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::fgetc(f);
-    EXPECT_EQ(skip_ctrlz_header(f), c.found) << c.text;
-    EXPECT_EQ(std::ftell(f), c.after) << c.text;
-    std::fclose(f);
-  }
-}
-
 TEST_F(Artlists, LoadsNumberedShapesWithGaps) {
   Gso gso(true);
   size_t a = gso.shape(true, 10, 7, 3);

@@ -167,14 +167,14 @@ TEST_F(CursorTest, ShapeOverFourHundredPixelsIsFatalWhenDrawn) {
   cursor_hide();
   cursor_setshape(big);  // hidden: not drawn, so not yet too big
   Exit e = run_to_exit([] { mouse_vga(); });
-  EXPECT_EQ(e.status, 105);
+  EXPECT_EQ(e.status, AB_GENERIC);
   EXPECT_EQ(e.clue, "mouse_vga: mouse too big");
 }
 
 TEST_F(CursorTest, NoMemoryForTheSaveBufferIsFatal) {
   exhaust_far_memory();
   Exit e = run_to_exit([] { cursor_on(); });
-  EXPECT_EQ(e.status, 10);
+  EXPECT_EQ(e.status, AB_NOMEM);
   EXPECT_EQ(e.clue, "mouse_vga_savebuf");
 }
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "game/play.h"
 #include "graphics/artlist.h"
-#include "support/graphics.h"
 #include "graphics/picture.h"
+#include "support/graphics.h"
 
 namespace {
 
@@ -35,13 +36,21 @@ TEST_F(GameData, AllThreePicturesDecode) {
 }
 
 TEST_F(GameData, EveryShapeTheGameDrawsExists) {
-  std::vector<int16_t> numbers = {10, 11, 50, 51, 52, 240, 500, 501, 520, 521, 540, 541, 600};
-  for (int16_t n = 20; n <= 29; n++) numbers.push_back(n);
-  for (int16_t n = 100; n <= 104; n++) numbers.push_back(n);
-  for (int16_t n = 150; n <= 152; n++) numbers.push_back(n);
-  for (int16_t n = 200; n <= 207; n++) numbers.push_back(n);
-  for (int16_t n = 220; n <= 227; n++) numbers.push_back(n);
-  for (int16_t n = 300; n <= 315; n++) numbers.push_back(n);
+  // Each of the game's shapes with the frames that follow it: the ten
+  // digits, the five title buttons, the three title bombs, the eight
+  // bucket and splash frames, the sixteen turns of a bomb, and the bomber's
+  // two poses of each kind (even and odd waves).
+  const struct {
+    int16_t first, count;
+  } runs[] = {
+      {SHP_POINTER, 1},     {SHP_TITLE_POINTER, 1}, {SHP_DIGIT, 10},        {SHP_MARK_1, 1},
+      {SHP_MARK_5, 1},      {SHP_MARK_10, 1},       {SHP_BUTTON, 5},        {SHP_TITLE_BOMB, 3},
+      {SHP_BUCKET, 8},      {SHP_SPLASH, 8},        {SHP_BUCKET_ERASER, 1}, {SHP_BOMB, 16},
+      {SHP_BOMBER_WALK, 2}, {SHP_BOMBER_DROP, 2},   {SHP_BOMBER_MISS, 2},   {SHP_EXPLOSION, 1},
+  };
+  std::vector<int16_t> numbers;
+  for (const auto& run : runs)
+    for (int16_t k = 0; k < run.count; k++) numbers.push_back(int16_t(run.first + k));
 
   artlist list = {};
   artlist_autotrim(1);
@@ -56,8 +65,9 @@ TEST_F(GameData, EveryShapeTheGameDrawsExists) {
     EXPECT_GT(s->body.height, 0) << n;
   }
   // Digits and wave marks fit the status strip around their rows.
-  for (int16_t n : {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 50, 51, 52})
-    EXPECT_LE(artlist_shape(&list, n)->body.height, 8) << n;
+  std::vector<int16_t> strip = {SHP_MARK_1, SHP_MARK_5, SHP_MARK_10};
+  for (int16_t d = 0; d < 10; d++) strip.push_back(int16_t(SHP_DIGIT + d));
+  for (int16_t n : strip) EXPECT_LE(artlist_shape(&list, n)->body.height, 8) << n;
   artlist_free(&list);
 }
 

@@ -156,7 +156,7 @@ TEST_F(VgazipTest, NoPlaceForTheFileGivesNoHandleAndNoFile) {
 TEST_F(VgazipTest, NoRoomForTheHandleIsFatal) {
   exhaust_far_memory();
   Exit e = run_to_exit([] { vgazip(0, 0, 320, 200); });
-  EXPECT_EQ(e.status, 10);
+  EXPECT_EQ(e.status, AB_NOMEM);
   EXPECT_EQ(e.clue, "vgazip(): farmalloc");
 }
 

@@ -112,9 +112,16 @@ TEST_F(KeyQueueTest, ExitHookTakesTheHandlerOut) {
   IntVec bios = getvect(9);
   keyb_install();
   keyb_remove();
-  keyb_install();  // the hook is added once, at the first installation
+  // A hook added after the first installation runs before the keyboard's,
+  // last added first; it finds the handler still in only if the second
+  // installation added no hook of its own.
+  static int16_t installed_at_marker;
+  installed_at_marker = -1;
+  dos_atexit([] { installed_at_marker = keyb_installed(); });
+  keyb_install();
   DosExit e = run_to_exit([] { dos_exit(0); });
   EXPECT_EQ(e.status, 0);
+  EXPECT_EQ(installed_at_marker, 1) << "the exit hook was added again";
   EXPECT_TRUE(getvect(9) == bios);
 }
 

@@ -54,9 +54,18 @@ TEST_F(ClockTest, DelayAdvancesTheClock) {
 }
 
 TEST_F(ClockTest, SpinningWithoutWaitsStillAdvances) {
-  uint64_t t0 = ticks();
-  for (int i = 0; i < 2100000; i++) inportb(0x201);
-  EXPECT_EQ(ticks(), t0 + 1);
+  // A loop that only reads a port never waits, yet its time goes on, a
+  // tick at a time.  The bound only keeps a broken clock from hanging the
+  // test; the clock moves long before it.
+  const uint64_t t0 = ticks();
+  long calls = 0;
+  for (uint64_t t = t0; t < t0 + 2 && calls < 100000000; calls++) {
+    inportb(0x201);
+    uint64_t now = ticks();
+    ASSERT_LE(now, t + 1) << "time jumped after " << calls << " reads";
+    t = now;
+  }
+  EXPECT_EQ(ticks(), t0 + 2);
 }
 
 TEST_F(ClockTest, MidnightRollsTheCountOver) {

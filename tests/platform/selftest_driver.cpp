@@ -1,5 +1,5 @@
-// selftest_driver -- the machine's self-test as a program of its own, for
-// the scenario test of the hosts (the game program runs the game).
+// selftest_driver -- the machine's self-test (selftest.cpp beside it) as a
+// program of its own, for the scenario test of the hosts.
 #include "platform/machine.h"
 #include "platform/selftest.h"
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "diag/abort.h"
 #include "resources/emm.h"
 #include "support/sound.h"
 
@@ -319,7 +320,8 @@ TEST_F(Database, AnyKeyFileLoadsOrEndsWithItsMessage) {
       }
       dos_exit(0);
     });
-    EXPECT_TRUE(e.status == 0 || e.status == 140 || e.status == 10) << e.status << " " << key;
+    EXPECT_TRUE(e.status == 0 || e.status == AB_DB || e.status == AB_NOMEM)
+        << e.status << " " << key;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "diag/abort.h"
 #include "platform/core.h"
 #include "resources/brk.h"
 #include "support/sound.h"
@@ -38,7 +39,7 @@ TEST_F(Emm, WithoutADriverNothingIsSetUp) {
   EXPECT_EQ(getvect(0x23), ctrl_c);  // no guard
   EXPECT_EQ(getvect(0x1B), ctrl_break);
   Exit e = run_to_exit([] { emm_alloc(1); });
-  EXPECT_EQ(e.status, 130);
+  EXPECT_EQ(e.status, AB_EMS);
   EXPECT_EQ(e.clue, "no EMM driver");
 }
 
@@ -82,7 +83,7 @@ TEST_F(Emm, FailedChecksEndTheProgramWithTheirClue) {
     boot(c.env);
     if (c.init) emm_initialize();
     Exit e = run_to_exit(c.call);
-    EXPECT_EQ(e.status, 130) << c.what;
+    EXPECT_EQ(e.status, AB_EMS) << c.what;
     EXPECT_EQ(e.clue, c.clue) << c.what;
   }
 }

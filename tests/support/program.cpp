@@ -28,8 +28,11 @@ Outcome run_program(const Program& p) {
   std::vector<char*> envp;
   for (auto& s : env) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string exe = p.exe;
-  char* argv[] = {exe.data(), nullptr};
+  std::vector<std::string> args = {p.exe};
+  args.insert(args.end(), p.args.begin(), p.args.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -37,7 +40,7 @@ Outcome run_program(const Program& p) {
     int err = p.errors.empty() ? out : open(p.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (chdir(p.folder.c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;

@@ -23,6 +23,7 @@
 // Every field has a default, so a call names only the ones it sets.
 struct Program {
   std::string exe = {};          // the program's file
+  std::vector<std::string> args = {};  // its arguments after argument zero
   std::string folder = {};       // its current folder; made when missing
   std::string script = {};       // the input script, written to script_file and
   std::string script_file = {};  // named in FIZZPOP_SCRIPT (none when this is empty)

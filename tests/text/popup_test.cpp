@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/abort.h"
 #include "graphics/display.h"
 #include "input/keyboard.h"
 #include "input/tick.h"
@@ -173,7 +174,7 @@ TEST_F(PopupTest, ThreePopupsUnwindToTheStateBeforeAndAFourthIsFatal) {
   }
   std::vector<uint8_t> drawn = screen();
   DosExit e = run_to_exit([] { popup_open(); });
-  EXPECT_EQ(e.status, 105);
+  EXPECT_EQ(e.status, AB_GENERIC);
   EXPECT_STREQ(clue_text, "popup_open");
   EXPECT_EQ(screen(), drawn);
 
@@ -191,7 +192,7 @@ TEST_F(PopupTest, ThreePopupsUnwindToTheStateBeforeAndAFourthIsFatal) {
   for (int16_t bad : {0, 3, -1}) {
     SCOPED_TRACE(bad);
     DosExit e = run_to_exit([bad] { popup_close(bad); });
-    EXPECT_EQ(e.status, 105);
+    EXPECT_EQ(e.status, AB_GENERIC);
     EXPECT_STREQ(clue_text, "popup_close: bad popno");
   }
 }

@@ -44,6 +44,7 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: sdl_input_key(e.key); break;
+    case SDL_TEXTINPUT: sdl_input_text(e.text.text); break;
     case SDL_MOUSEMOTION: sdl_input_mouse_motion(e.motion); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: sdl_input_mouse_button(e.button); break;
@@ -110,6 +111,7 @@ void poll() {
   } else {
     while (SDL_PollEvent(&e)) handle(e);
   }
+  sdl_input_flush();
   sdl_input_follow_program();
 }
 

@@ -37,6 +37,8 @@ std::string sdl_video_save_shot();
 SDL_Window* sdl_video_window();
 // The presenter in use: "surface" or "gpu" ("" before the window opens).
 const char* sdl_video_presenter();
+// Gives the window the game's icon (sdl_icon.cpp).
+void sdl_icon_set(SDL_Window* window);
 // Where the picture sits in the window, in window coordinates.
 SDL_Rect sdl_video_picture();
 // Where the picture sits in an output of w x h pixels, as set up.
@@ -61,6 +63,11 @@ extern const SdlPresenter sdl_present_gpu;
 void sdl_input_open();
 void sdl_input_close();
 void sdl_input_key(const SDL_KeyboardEvent& e);
+// The text a key typed on the player's layout (SDL_TEXTINPUT), which SDL
+// sends right after that key's press.
+void sdl_input_text(const char* utf8);
+// After a batch of events: a key press whose text did not come goes out.
+void sdl_input_flush();
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e);
 void sdl_input_mouse_button(const SDL_MouseButtonEvent& e);
 void sdl_input_focus(bool gained);

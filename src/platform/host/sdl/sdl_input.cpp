@@ -6,6 +6,17 @@
 // keyboard repeats a held key itself (as a PC keyboard does), so SDL's own
 // repeats are dropped.  A few chords belong to the window (sdl_host_key).
 //
+// Layouts: the DOS game knows the US layout only.  A key that types a
+// character on the player's layout reaches the machine as the US key that
+// types it, with Shift pressed or released around it as that needs (a US
+// BIOS then reads the same character), so A, Q, Y, digits and names work
+// on AZERTY, QWERTZ or Dvorak.  The character is SDL's text event that
+// follows the key's press; a character the game cannot show (outside
+// printable ASCII) is dropped.  Keys without a character (function keys,
+// arrows, Esc, Enter, the keypad's navigation keys, modifiers) and every
+// Ctrl or Alt combination go by position.  AltGr is the layout's own shift
+// and never reaches the machine.
+//
 // Mouse: while the program reads relative motion (INT 33h function 0Bh,
 // as the game does during play) the pointer is captured and the host's
 // motion becomes mickeys; otherwise (title screen, dialogs) the driver's
@@ -17,16 +28,51 @@
 // drives the game port; when it goes, the next one there takes over.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <string>
 
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 
 namespace {
 
+// A modifier key of the machine's keyboard, as its set 1 code.
+struct Modifier {
+  SDL_Scancode sc;
+  uint8_t scan;
+  bool ext;
+};
+constexpr Modifier modifiers[] = {
+    {SDL_SCANCODE_LSHIFT, 0x2A, false}, {SDL_SCANCODE_RSHIFT, 0x36, false},
+    {SDL_SCANCODE_LCTRL, 0x1D, false},  {SDL_SCANCODE_RCTRL, 0x1D, true},
+    {SDL_SCANCODE_LALT, 0x38, false},   {SDL_SCANCODE_RALT, 0x38, true},
+};
+constexpr int MODIFIERS = sizeof modifiers / sizeof modifiers[0];
+
+// A key pressed that may type a character, waiting for its text.
+struct Pending {
+  bool active = false;
+  SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
+  SDL_Keycode sym = 0;
+  uint16_t mod = 0;
+  bool repeat = false;  // the desktop's repeat: its text is dropped too
+};
+
+// What a key's press sent, so that its release sends the same key.
+struct Sent {
+  bool any = false;
+  uint8_t scan = 0;
+  bool ext = false;
+};
+
 struct Input {
   std::set<SDL_Scancode> taken;  // host chords held down: their release is ours too
   bool break_down = false;       // Pause went out as Ctrl+Break
+  Pending pending;
+  std::map<SDL_Scancode, Sent> sent;  // keys held down
+  bool held_mod[MODIFIERS] = {};      // modifiers the player holds
+  bool machine_mod[MODIFIERS] = {};   // modifiers the machine has down
   bool focused = false;
   bool captured = false;
   bool program_relative = false;  // what the program did at the last look
@@ -177,6 +223,7 @@ void sdl_input_open() {
   // A stick that is found or plugged in says so with an added event.
   machine_joy_connect(false);
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);  // without it the game has no stick, as before
+  SDL_StartTextInput();  // the characters keys type on the player's layout
 }
 
 void sdl_input_close() {
@@ -184,14 +231,120 @@ void sdl_input_close() {
   if (in.captured) SDL_SetRelativeMouseMode(SDL_FALSE);
   in.captured = false;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
 }
 
 // ------------------------------------------------------------ keyboard
 
+namespace {
+
+int modifier_index(SDL_Scancode sc) {
+  for (int i = 0; i < MODIFIERS; i++)
+    if (modifiers[i].sc == sc) return i;
+  return -1;
+}
+
+// Sends what it takes for the machine's modifiers to be want[].
+void modifiers_to(const bool want[MODIFIERS]) {
+  for (int i = 0; i < MODIFIERS; i++) {
+    if (in.machine_mod[i] == want[i]) continue;
+    in.machine_mod[i] = want[i];
+    machine_key(modifiers[i].scan, modifiers[i].ext, want[i]);
+  }
+}
+
+// The machine's modifiers back to the keys the player holds.
+void modifiers_as_held() { modifiers_to(in.held_mod); }
+
+// Keys that never type a character: they always go by position.
+bool positional(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return true;
+  if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return true;
+  if (sc >= SDL_SCANCODE_LCTRL && sc <= SDL_SCANCODE_RGUI) return true;
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_BACKSPACE:
+    case SDL_SCANCODE_TAB: case SDL_SCANCODE_CAPSLOCK: case SDL_SCANCODE_PRINTSCREEN:
+    case SDL_SCANCODE_SCROLLLOCK: case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_INSERT:
+    case SDL_SCANCODE_HOME: case SDL_SCANCODE_PAGEUP: case SDL_SCANCODE_DELETE:
+    case SDL_SCANCODE_END: case SDL_SCANCODE_PAGEDOWN: case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_LEFT: case SDL_SCANCODE_DOWN: case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_NUMLOCKCLEAR: case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_APPLICATION:
+    case SDL_SCANCODE_MENU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key by its place: its set 1 code goes out as it is.
+void by_position(SDL_Scancode sc, bool down) {
+  uint8_t scan;
+  bool ext;
+  if (!sdl_xt_scan(sc, false, &scan, &ext)) return;
+  int m = modifier_index(sc);
+  if (m >= 0) {
+    in.held_mod[m] = down;
+    if (in.machine_mod[m] == down) return;  // a typed key had it so already
+    in.machine_mod[m] = down;
+  }
+  if (down) in.sent[sc] = Sent{true, scan, ext};
+  machine_key(scan, ext, down);
+}
+
+// The US key for one printable ASCII character, with the modifiers it
+// needs: Shift as the character wants (Caps Lock turns it round for
+// letters), no Ctrl, no Alt.
+bool us_key(char c, bool caps, uint8_t* scan, bool want[MODIFIERS]) {
+  bool shift;
+  if (c < 0x20 || c > 0x7E || !machine_key_for_char(c, scan, &shift)) return false;
+  if (caps && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) shift = !shift;
+  bool held_shift = in.held_mod[0] || in.held_mod[1];
+  for (int i = 0; i < MODIFIERS; i++) want[i] = false;
+  if (shift) {
+    want[0] = in.held_mod[0] || !held_shift;  // the player's own Shift, else the left one
+    want[1] = in.held_mod[1];
+  }
+  return true;
+}
+
+// The characters of a text event that the game can have: printable ASCII.
+std::string printable(const char* utf8) {
+  std::string out;
+  for (const char* p = utf8; *p; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c <= 0x7E) out += char(c);
+  }
+  return out;
+}
+
+// The pending key turned out to type nothing: it goes by position, unless
+// it is a key of a character the game cannot have (a dead key, é, ß),
+// which is dropped.
+void resolve_without_text() {
+  Pending p = in.pending;
+  in.pending = Pending{};
+  if (!p.active || p.repeat) return;
+  bool foreign = p.sym >= 0x80 && !(p.sym & SDLK_SCANCODE_MASK);
+  if (foreign) {
+    in.sent[p.sc] = Sent{};
+    return;
+  }
+  by_position(p.sc, true);
+}
+
+}  // namespace
+
 void sdl_input_key(const SDL_KeyboardEvent& e) {
   SDL_Scancode sc = e.keysym.scancode;
   bool down = e.type == SDL_KEYDOWN;
-  if (down && e.repeat) return;  // the machine's keyboard repeats by itself
+  if (down && e.repeat) {
+    // The machine's keyboard repeats by itself; the text SDL sends with
+    // the repeat is dropped with it.
+    resolve_without_text();
+    if (!positional(sc)) in.pending = Pending{true, sc, e.keysym.sym, e.keysym.mod, true};
+    return;
+  }
+  resolve_without_text();
   if (down) {
     HostKey hk = sdl_host_key(sc, e.keysym.mod);
     if (hk != HostKey::none) {
@@ -212,18 +365,64 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
   } else if (in.taken.erase(sc)) {
     return;
   }
+  if (e.keysym.sym == SDLK_MODE) return;  // AltGr: the layout's, not the game's
   if (sc == SDL_SCANCODE_PAUSE) {
     // Ctrl+Pause is Break; its release goes out even if Ctrl went first.
     if (down && (e.keysym.mod & KMOD_CTRL)) in.break_down = true;
     else if (down || !in.break_down) return;
     else in.break_down = false;
-    machine_key(0x46, true, down);
+    uint8_t scan;
+    bool ext;
+    if (sdl_xt_scan(sc, true, &scan, &ext)) machine_key(scan, ext, down);
     return;
   }
-  uint8_t scan;
-  bool ext;
-  if (sdl_xt_scan(sc, false, &scan, &ext)) machine_key(scan, ext, down);
+  if (!down) {
+    auto it = in.sent.find(sc);
+    Sent s = it == in.sent.end() ? Sent{} : it->second;
+    if (it != in.sent.end()) in.sent.erase(it);
+    if (modifier_index(sc) >= 0) {
+      modifiers_as_held();
+      by_position(sc, false);
+      return;
+    }
+    if (s.any) machine_key(s.scan, s.ext, false);
+    modifiers_as_held();
+    return;
+  }
+  modifiers_as_held();
+  if (!positional(sc) && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT))) {
+    in.pending = Pending{true, sc, e.keysym.sym, e.keysym.mod, false};  // its text follows
+    return;
+  }
+  by_position(sc, true);
 }
+
+void sdl_input_text(const char* utf8) {
+  Pending p = in.pending;
+  in.pending = Pending{};
+  if (p.active && p.repeat) return;
+  std::string chars = printable(utf8);
+  bool caps = (p.active ? p.mod : uint16_t(SDL_GetModState())) & KMOD_CAPS;
+  if (p.active) in.sent[p.sc] = Sent{};
+  for (size_t i = 0; i < chars.size(); i++) {
+    uint8_t scan;
+    bool want[MODIFIERS];
+    if (!us_key(chars[i], caps, &scan, want)) continue;
+    modifiers_to(want);
+    machine_key(scan, false, true);
+    bool last = i + 1 == chars.size();
+    if (last && p.active) {
+      // Held as long as the player holds the key, so that it repeats; the
+      // modifiers stay as it needs until the next key.
+      in.sent[p.sc] = Sent{true, scan, false};
+    } else {
+      machine_key(scan, false, false);
+      modifiers_as_held();
+    }
+  }
+}
+
+void sdl_input_flush() { resolve_without_text(); }
 
 // ------------------------------------------------------------ mouse
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/host/host.h"
@@ -27,6 +28,7 @@ struct Video {
   SDL_Window* window = nullptr;
   const SdlPresenter* presenter = nullptr;
   bool integer = true;  // whole-number scaling
+  int scale = 2;        // the window's size when it opens, times 320x240
   bool fullscreen = false;
   IndexedPicture pic;  // the picture on screen
   std::vector<PixelRect> rects;
@@ -42,10 +44,11 @@ int initial_scale() {
 }
 
 SDL_Window* make_window() {
-  int k = initial_scale();
-  SDL_Window* w = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k, 240 * k,
-                                   SDL_WINDOW_RESIZABLE);
-  if (w) SDL_SetWindowMinimumSize(w, 320, 240);
+  SDL_Window* w = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * vid.scale,
+                                   240 * vid.scale, SDL_WINDOW_RESIZABLE);
+  if (!w) return nullptr;
+  SDL_SetWindowMinimumSize(w, 320, 240);
+  sdl_icon_set(w);
   return w;
 }
 
@@ -118,7 +121,11 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
 
 bool sdl_video_open(SdlRenderer choice, std::string* why) {
   vid = Video{};
-  vid.integer = machine_setting("FIZZPOP_SCALE") != "fit";
+  // --scale N opens the window N times 320x240; fit fills it instead of
+  // keeping whole numbers.
+  std::string scale = machine_setting("FIZZPOP_SCALE");
+  vid.integer = scale != "fit";
+  vid.scale = scale.empty() || scale == "fit" ? initial_scale() : std::atoi(scale.c_str());
   vid.window = make_window();
   if (!vid.window) {
     *why = std::string("cannot open the window: ") + SDL_GetError();
@@ -128,6 +135,7 @@ bool sdl_video_open(SdlRenderer choice, std::string* why) {
     sdl_video_close();
     return false;
   }
+  if (machine_setting("FIZZPOP_FULLSCREEN") == "1") sdl_video_toggle_fullscreen();
   draw_all();
   return true;
 }

@@ -1,4 +1,5 @@
-// The keyboard, the BIOS key buffer, DOS console input and Ctrl-C/Break.
+// The keyboard and its controller, the BIOS key buffer, DOS console input
+// and Ctrl-C/Break.
 #include <algorithm>
 #include <vector>
 
@@ -16,7 +17,7 @@ void count_break() { breaks++; }
 
 }  // namespace
 
-class KeyboardTest : public MachineTest {
+class KbcTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
@@ -31,7 +32,7 @@ class KeyboardTest : public MachineTest {
   }
 };
 
-TEST_F(KeyboardTest, ScanCodesWithPrefixesAndReleaseBit) {
+TEST_F(KbcTest, ScanCodesWithPrefixesAndReleaseBit) {
   setvect(9, record_isr);
   tap("f10");
   tap("up");
@@ -41,7 +42,7 @@ TEST_F(KeyboardTest, ScanCodesWithPrefixesAndReleaseBit) {
   EXPECT_EQ(codes, (std::vector<uint8_t>{0x44, 0xC4, 0xE0, 0x48, 0xE0, 0xC8, 0x1D, 0x9D}));
 }
 
-TEST_F(KeyboardTest, BiosBufferWords) {
+TEST_F(KbcTest, BiosBufferWords) {
   struct Case {
     std::vector<std::string> hold;
     std::string key;
@@ -61,7 +62,7 @@ TEST_F(KeyboardTest, BiosBufferWords) {
   }
 }
 
-TEST_F(KeyboardTest, GetchGivesExtendedKeysInTwoParts) {
+TEST_F(KbcTest, GetchGivesExtendedKeysInTwoParts) {
   tap("f10");
   tap("esc");
   tap("up");
@@ -81,7 +82,7 @@ TEST_F(KeyboardTest, GetchGivesExtendedKeysInTwoParts) {
   EXPECT_FALSE(kbhit());
 }
 
-TEST_F(KeyboardTest, PlainBiosFunctionHidesTheGreyPrefix) {
+TEST_F(KbcTest, PlainBiosFunctionHidesTheGreyPrefix) {
   tap("up");
   Regs r;
   r.h.ah = 0x00;
@@ -89,7 +90,7 @@ TEST_F(KeyboardTest, PlainBiosFunctionHidesTheGreyPrefix) {
   EXPECT_EQ(r.x.ax, 0x4800);
 }
 
-TEST_F(KeyboardTest, GetchWaitsForAKey) {
+TEST_F(KbcTest, GetchWaitsForAKey) {
   // Nobody types: the wait ends through the tick limit's close request.
   boot({{"FIZZPOP_MAXTICKS", "40"}});
   DosExit e = run_to_exit([] { getch(); });
@@ -97,7 +98,7 @@ TEST_F(KeyboardTest, GetchWaitsForAKey) {
   EXPECT_EQ(ticks(), 40u);
 }
 
-TEST_F(KeyboardTest, EmptyPollsLetTimePassAtSixtyFourPerTick) {
+TEST_F(KbcTest, EmptyPollsLetTimePassAtSixtyFourPerTick) {
   // A screen redrawn row by row with a key check after each row costs no
   // time; a loop that does nothing but poll waits for the next tick.
   uint64_t t0 = ticks();
@@ -107,14 +108,14 @@ TEST_F(KeyboardTest, EmptyPollsLetTimePassAtSixtyFourPerTick) {
   EXPECT_EQ(ticks(), t0 + 18);
 }
 
-TEST_F(KeyboardTest, FullBiosBufferHoldsFurtherKeys) {
+TEST_F(KbcTest, FullBiosBufferHoldsFurtherKeys) {
   type("abcdefghijklmnopqrstuvwxyz");
   std::string got;
   while (kbhit()) got += char(getch());
   EXPECT_EQ(got, "abcdefghijklmnopqrstuvwxyz");
 }
 
-TEST_F(KeyboardTest, HeldKeyRepeats) {
+TEST_F(KbcTest, HeldKeyRepeats) {
   setvect(9, record_isr);
   press("a");
   advance_ms(1000);
@@ -127,7 +128,7 @@ TEST_F(KeyboardTest, HeldKeyRepeats) {
   EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x1E), 1 + 6);
 }
 
-TEST_F(KeyboardTest, CtrlCEndsTheProgramThroughDos) {
+TEST_F(KbcTest, CtrlCEndsTheProgramThroughDos) {
   press("lctrl");
   tap("c");
   release("lctrl");
@@ -138,7 +139,7 @@ TEST_F(KeyboardTest, CtrlCEndsTheProgramThroughDos) {
   EXPECT_EQ(e.status, 0);
 }
 
-TEST_F(KeyboardTest, HookedCtrlCAndBreakAreCountedAndSwallowed) {
+TEST_F(KbcTest, HookedCtrlCAndBreakAreCountedAndSwallowed) {
   setvect(0x23, count_break);
   setvect(0x1B, count_break);
   press("lctrl");

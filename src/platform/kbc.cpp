@@ -1,4 +1,4 @@
-// keyboard.cpp -- the keyboard and its controller (8042) at ports 60h/64h.
+// kbc.cpp -- the keyboard and its controller (8042) at ports 60h/64h.
 //
 // Host key events become XT scan codes of set 1 (E0h before a grey key, bit
 // 7 set on release) queued inside the keyboard; the controller takes one

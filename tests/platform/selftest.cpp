@@ -1,8 +1,7 @@
-// selftest.cpp -- the machine's self-test screens, which the program runs
-// until the game is there: a mode 13h screen with every colour of the
-// palette and the mouse pointer, a text-mode screen with the colours, blink
-// and line characters, and the keys echoed on both.  Tab switches screens,
-// Esc ends.  It uses the seam only, as the game will.
+// selftest.cpp -- the machine's self-test screens: a mode 13h screen with
+// every colour of the palette and the mouse pointer, a text-mode screen
+// with the colours, blink and line characters, and the keys echoed on both.
+// Tab switches screens, Esc ends.  It uses the seam only, as the game does.
 #include <cstdio>
 #include <cstring>
 #include <string>

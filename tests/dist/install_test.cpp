@@ -1,0 +1,204 @@
+// The install tree and the Debian package: what gets installed, that the
+// desktop's files are valid, and that the installed game plays from any
+// folder, reading its data where it was installed and writing only to the
+// player folder.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/machine.h"
+#include "support/program.h"
+
+#ifdef FIZZPOP_EXE
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs a shell command line; its status, with standard output and error in
+// *out.  The words in it are ours (temporary folders and build paths).
+int shell(const std::string& line, std::string* out) {
+  std::string file = fs::temp_directory_path() / ("fizzpop-cmd-" + std::to_string(::getpid()));
+  int rc = std::system((line + " >'" + file + "' 2>&1").c_str());
+  *out = slurp(file);
+  fs::remove(file);
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+bool have(const char* tool) {
+  std::string out;
+  return shell(std::string("command -v ") + tool, &out) == 0;
+}
+
+std::set<std::string> tree(const std::string& root) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    names.insert(fs::relative(e.path(), root).string());
+  return names;
+}
+
+const char* const DATA_FILES[] = {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk",
+                                  "fp.gso",   "fpsfx.dbk",   "fpsfx.dbo",  "readme.txt"};
+const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+
+// The files an install tree holds under its prefix.
+std::set<std::string> installed_files() {
+  std::set<std::string> files = {"bin/fizzpop",
+                                 "share/applications/fizzpop.desktop",
+                                 "share/metainfo/org.example.fizzpop.metainfo.xml",
+                                 "share/man/man6/fizzpop.6",
+                                 "share/doc/fizzpop/README.md",
+                                 "share/doc/fizzpop/guide.txt"};
+  for (const char* f : DATA_FILES) files.insert(std::string("share/fizzpop/") + f);
+  for (int n : ICON_SIZES) {
+    std::string s = std::to_string(n);
+    files.insert("share/icons/hicolor/" + s + "x" + s + "/apps/fizzpop.png");
+  }
+  return files;
+}
+
+std::set<std::string> regular_files(const std::string& root) {
+  std::set<std::string> files;
+  for (const std::string& n : tree(root))
+    if (fs::is_regular_file(root + "/" + n)) files.insert(n);
+  return files;
+}
+
+// A game from the title screen: G for the other mode, a game started and
+// ended at once with F10, then the table after it left with Esc.
+const char* const SHORT_GAME =
+    "wait 130\nkey g\nwait 5\nkey enter\nwait 40\nkey f10\nwait 150\nkey esc\nwait 40\n";
+
+}  // namespace
+
+class InstallTest : public MachineTest {
+ protected:
+  // Installs the build into prefix; the output of cmake --install in *log.
+  void install(const std::string& prefix, std::string* log) {
+    int rc = shell(std::string("'") + FIZZPOP_CMAKE + "' --install '" + FIZZPOP_BINARY_DIR +
+                       "' --prefix '" + prefix + "'",
+                   log);
+    ASSERT_EQ(rc, 0) << *log;
+  }
+
+  // Plays the short game with the installed program from an unrelated
+  // folder, the player folder under XDG_DATA_HOME; returns the status.
+  int play(const std::string& exe, const std::string& xdg) {
+    Outcome r = run_program({.exe = exe,
+                             .folder = dir() + "/elsewhere",
+                             .script = SHORT_GAME,
+                             .script_file = dir() + "/game.script",
+                             .vars = {{"XDG_DATA_HOME", xdg},
+                                      {"HOME", dir() + "/home"},
+                                      {"FIZZPOP_EPOCH", "946728000"},
+                                      {"TZ", "UTC"},
+                                      {"_DEBUG", "5"}},
+                             .output = dir() + "/stdout"});
+    EXPECT_EQ(r.out.find("Problem!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Thank you for playing Fizzpop!!"), std::string::npos) << r.out;
+    return r.status;
+  }
+
+  // The player's files are in the player folder and nowhere else.
+  void expect_player_files(const std::string& player) {
+    EXPECT_EQ(fs::file_size(player + "/fizzpop.cfg"), 698u);
+    for (const char* f : {"fpc.dat", "fp.dat", "joystick.fp", "debug.out"})
+      EXPECT_TRUE(fs::is_regular_file(player + "/" + f)) << f;
+    // Extended mode (the G) was saved.
+    EXPECT_NE(slurp(player + "/fizzpop.cfg")[504], 0);
+    EXPECT_TRUE(tree(dir() + "/elsewhere").empty());
+    EXPECT_FALSE(fs::exists(dir() + "/home"));
+  }
+};
+
+TEST_F(InstallTest, TheInstalledGamePlaysFromAnyFolderAndWritesOnlyItsPlayerFolder) {
+  std::string prefix = dir() + "/prefix", log;
+  install(prefix, &log);
+  // The game, its data, the desktop's files, the manual and documents; no
+  // developer tool.
+  EXPECT_EQ(regular_files(prefix), installed_files()) << log;
+  for (int n : ICON_SIZES) {
+    std::string s = std::to_string(n);
+    Shot icon = read_shot(prefix + "/share/icons/hicolor/" + s + "x" + s + "/apps/fizzpop.png");
+    EXPECT_EQ(icon.w, n);
+    EXPECT_EQ(icon.h, n);
+  }
+  for (const char* f : DATA_FILES)
+    EXPECT_EQ(slurp(prefix + "/share/fizzpop/" + f), slurp(std::string(FIZZPOP_DATA_DIR) + "/" + f))
+        << f;
+
+  // The data folder is read-only, as a packaged game's is (for root too:
+  // the test looks at what is there afterwards, not at a refused write).
+  std::string data = prefix + "/share/fizzpop";
+  std::set<std::string> before = tree(data);
+  for (const std::string& n : before)
+    fs::permissions(data + "/" + n,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  EXPECT_EQ(play(prefix + "/bin/fizzpop", dir() + "/xdg"), 0);
+  expect_player_files(dir() + "/xdg/fizzpop");
+  EXPECT_EQ(tree(data), before);
+  fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+}
+
+TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
+  std::string src = FIZZPOP_SOURCE_DIR, out;
+  if (!have("desktop-file-validate") || !have("appstreamcli") || !have("groff"))
+    GTEST_SKIP() << "desktop-file-utils, appstream or groff is not installed";
+  EXPECT_EQ(shell("desktop-file-validate '" + src + "/dist/fizzpop.desktop'", &out), 0) << out;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(shell("appstreamcli validate --no-net --pedantic '" + src +
+                      "/dist/org.example.fizzpop.metainfo.xml'",
+                  &out),
+            0)
+      << out;
+  EXPECT_EQ(out.find("W:"), std::string::npos) << out;
+  EXPECT_EQ(out.find("E:"), std::string::npos) << out;
+  // Every warning groff has, on the text man renders.
+  EXPECT_EQ(shell("groff -ww -man -Tutf8 -z '" + src + "/dist/fizzpop.6'", &out), 0) << out;
+  EXPECT_EQ(out, "");
+  if (have("man")) {
+    // Its warnings alone, the page itself thrown away.
+    shell("MANWIDTH=80 man --warnings -l '" + src + "/dist/fizzpop.6' 2>&1 >/dev/null | cat", &out);
+    EXPECT_EQ(out, "");
+  }
+}
+
+TEST_F(InstallTest, TheDebianPackageHoldsTheInstallAndRuns) {
+  if (!have("dpkg-deb") || !have("dpkg-shlibdeps")) GTEST_SKIP() << "dpkg-dev is not installed";
+  std::string out;
+  ASSERT_EQ(shell(std::string("cd '") + dir() + "' && '" + FIZZPOP_CPACK + "' -G DEB --config '" +
+                      FIZZPOP_BINARY_DIR + "/CPackConfig.cmake' -B '" + dir() + "/pkg'",
+                  &out),
+            0)
+      << out;
+  std::vector<fs::path> debs;
+  for (const auto& e : fs::directory_iterator(dir() + "/pkg"))
+    if (e.path().extension() == ".deb") debs.push_back(e.path());
+  ASSERT_EQ(debs.size(), 1u) << out;
+  std::string deb = debs[0].string();
+
+  ASSERT_EQ(shell("dpkg-deb -f '" + deb + "' Package Depends Section", &out), 0) << out;
+  EXPECT_NE(out.find("Package: fizzpop"), std::string::npos) << out;
+  EXPECT_NE(out.find("Section: games"), std::string::npos) << out;
+  for (const char* lib : {"libsdl2-2.0-0", "libpng16-16", "libc6"})
+    EXPECT_NE(out.find(lib), std::string::npos) << lib << " in " << out;
+
+  // Unpacked into a scratch root: the same files under /usr, and the game
+  // runs from there.
+  std::string root = dir() + "/root";
+  ASSERT_EQ(shell("dpkg-deb -x '" + deb + "' '" + root + "'", &out), 0) << out;
+  EXPECT_EQ(regular_files(root + "/usr"), installed_files());
+  EXPECT_EQ(play(root + "/usr/bin/fizzpop", dir() + "/xdg"), 0);
+  expect_player_files(dir() + "/xdg/fizzpop");
+}
+
+#endif  // FIZZPOP_EXE

@@ -1,0 +1,6 @@
+// Keeps to the order: its own folder, lower folders, the seam.
+#include <cstdio>
+#include "game/play.h"
+#include "play_local.h"
+#include "text/console.h"
+#include "platform/dos.h"

@@ -1,0 +1,3 @@
+// Includes a folder above its own.
+#  include "graphics/screen.h"
+#  include "text/console.h"

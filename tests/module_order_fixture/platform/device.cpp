@@ -1,0 +1,3 @@
+// The machine including a game header.
+#include "platform/core.h"
+#include "graphics/screen.h"

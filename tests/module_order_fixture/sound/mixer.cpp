@@ -1,0 +1,2 @@
+// A folder the list does not place.
+#include "platform/dos.h"

@@ -1,0 +1,2 @@
+// Goes up the order, as the list allows.
+#include "game/config.h"
