@@ -30,17 +30,26 @@ struct Video {
   bool integer = true;  // whole-number scaling
   int scale = 2;        // the window's size when it opens, times 320x240
   bool fullscreen = false;
+  int windowed_w = 0, windowed_h = 0;  // its size before it went full screen
   IndexedPicture pic;  // the picture on screen
   std::vector<PixelRect> rects;
 };
 Video vid;
 
-// The first scale whose window fits the desktop, at most three times.
-int initial_scale() {
+// The largest scale up to `most` whose window fits the desktop.
+int initial_scale(int most) {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int k = std::min({3, (usable.w - 32) / 320, (usable.h - 64) / 240});
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return std::min(most, 2);
+  int k = std::min({most, (usable.w - 32) / 320, (usable.h - 64) / 240});
   return std::max(k, 1);
+}
+
+// The window as it is now, to be opened so next time.
+WindowPrefs window_left() {
+  int w = vid.windowed_w, h = vid.windowed_h;
+  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &w, &h);
+  int k = std::clamp(std::min(w / 320, h / 240), 1, 16);
+  return WindowPrefs{vid.fullscreen ? "1" : "0", vid.integer ? std::to_string(k) : "fit"};
 }
 
 SDL_Window* make_window() {
@@ -122,10 +131,15 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
 bool sdl_video_open(SdlRenderer choice, std::string* why) {
   vid = Video{};
   // --scale N opens the window N times 320x240; fit fills it instead of
-  // keeping whole numbers.
-  std::string scale = machine_setting("FIZZPOP_SCALE");
+  // keeping whole numbers.  Without the option (or its variable) the window
+  // opens as it was left, as far as the desktop has room for it.
+  WindowPrefs left = sdl_prefs_load(machine_player_folder());
+  std::string scale = machine_setting("FIZZPOP_SCALE"), full = machine_setting("FIZZPOP_FULLSCREEN");
+  bool remembered = scale.empty() && !left.scale.empty();
+  if (remembered) scale = left.scale;
   vid.integer = scale != "fit";
-  vid.scale = scale.empty() || scale == "fit" ? initial_scale() : std::atoi(scale.c_str());
+  if (scale.empty() || scale == "fit") vid.scale = initial_scale(3);
+  else vid.scale = remembered ? initial_scale(std::atoi(scale.c_str())) : std::atoi(scale.c_str());
   vid.window = make_window();
   if (!vid.window) {
     *why = std::string("cannot open the window: ") + SDL_GetError();
@@ -135,13 +149,16 @@ bool sdl_video_open(SdlRenderer choice, std::string* why) {
     sdl_video_close();
     return false;
   }
-  if (machine_setting("FIZZPOP_FULLSCREEN") == "1") sdl_video_toggle_fullscreen();
+  if ((full.empty() ? left.fullscreen : full) == "1") sdl_video_toggle_fullscreen();
   draw_all();
   return true;
 }
 
 void sdl_video_close() {
-  if (vid.presenter) vid.presenter->close();
+  if (vid.presenter) {
+    sdl_prefs_save(machine_player_folder(), window_left());
+    vid.presenter->close();
+  }
   if (vid.window) SDL_DestroyWindow(vid.window);
   vid = Video{};
 }
@@ -163,12 +180,20 @@ void sdl_video_redraw() { draw_all(); }
 
 void sdl_video_toggle_fullscreen() {
   if (!vid.window) return;
+  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &vid.windowed_w, &vid.windowed_h);
   vid.fullscreen = !vid.fullscreen;
   SDL_SetWindowFullscreen(vid.window, vid.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Back in a window, the size it had (not every video driver keeps it).
+  if (!vid.fullscreen) SDL_SetWindowSize(vid.window, vid.windowed_w, vid.windowed_h);
   draw_all();
 }
 
-std::string sdl_video_save_shot() {
+bool sdl_video_save_shot(std::string* said) {
+  std::string folder = machine_player_folder();
+  if (folder.empty()) {
+    *said = "there is no player folder to save it in";
+    return false;
+  }
   if (vid.pic.pixels.empty()) picture_update(&vid.pic, machine_frame(), true);
   // Palette indices scaled as the window would show them at 1600x1200.
   ScaleMap map;
@@ -177,21 +202,26 @@ std::string sdl_video_save_shot() {
   for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
   std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
   scale_rect(map, vid.pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, vid.pic.w, vid.pic.h});
-  // The name is taken with O_EXCL, so an existing file is never overwritten.
+  // The name is taken with O_EXCL, so an existing file (or link) is never
+  // written through.
   for (int n = 1; n <= 9999; n++) {
     char name[32];
-    std::snprintf(name, sizeof name, "fizzpop%04d.png", n);
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::snprintf(name, sizeof name, "/fizzpop%04d.png", n);
+    *said = folder + name;
+    int fd = ::open(said->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return "";
+      *said = folder + ": " + std::strerror(errno);
+      return false;
     }
     ::close(fd);
-    if (png_write_indexed(name, big.data(), SHOT_W, SHOT_H, vid.pic.palette, vid.pic.colours)) return name;
-    ::unlink(name);
-    return "";
+    if (png_write_indexed(*said, big.data(), SHOT_W, SHOT_H, vid.pic.palette, vid.pic.colours)) return true;
+    ::unlink(said->c_str());
+    *said += ": cannot be written";
+    return false;
   }
-  return "";
+  *said = folder + " holds fizzpop0001.png to fizzpop9999.png already";
+  return false;
 }
 
 SDL_Window* sdl_video_window() { return vid.window; }

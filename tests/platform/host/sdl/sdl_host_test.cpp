@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,11 +232,14 @@ class SdlHostTest : public MachineTest {
     MachineTest::TearDown();
   }
 
-  int boot_sdl(const std::map<std::string, std::string>& env, std::string* why) {
+  // player: the player folder ("" the current folder, "-" none at all).
+  int boot_sdl(const std::map<std::string, std::string>& env, std::string* why, const std::string& player = "") {
     MachineConfig cfg;
     cfg.host = host_sdl();
     cfg.trap_exit = true;
     cfg.env = env;
+    cfg.player_folder = player == "-" ? "" : player;
+    cfg.player_ok = player != "-";
     cfg.env["FIZZPOP_EPOCH"] = "946728000";
     return machine_boot(cfg, why);
   }
@@ -374,6 +378,107 @@ TEST_F(SdlHostTest, ScreenShotsArePalettedAtFivePixelsBySix) {
   EXPECT_EQ(wrong, 0);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
+}
+
+TEST(SdlPrefs, AFileThatSaysSomethingElseCountsAsUnsaid) {
+  const struct {
+    const char* text;
+    const char* fullscreen;
+    const char* scale;
+  } cases[] = {
+      {"fullscreen 1\nscale 3\n", "1", "3"},
+      {"# a comment\nscale fit\nfullscreen 0", "0", "fit"},
+      {"scale 16\nscale 17\n", "", "16"},  // out of range: the line before stands
+      {"fullscreen yes\nscale 0\nscale 2x\nscale -1\n", "", ""},
+      {"scale 3 4\nfullscreen\n\n\x01\xff", "", ""},
+      {"", "", ""},
+  };
+  for (auto& c : cases) {
+    WindowPrefs p = sdl_prefs_parse(c.text);
+    EXPECT_EQ(p.fullscreen, c.fullscreen) << c.text;
+    EXPECT_EQ(p.scale, c.scale) << c.text;
+    WindowPrefs again = sdl_prefs_parse(sdl_prefs_text(p));
+    EXPECT_EQ(again.fullscreen, p.fullscreen);
+    EXPECT_EQ(again.scale, p.scale);
+  }
+}
+
+TEST_F(SdlHostTest, TheWindowOpensAsItWasLeft) {
+  auto saved = [] {
+    std::ifstream in("window.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto window_size = [] {
+    int w, h;
+    SDL_GetWindowSize(sdl_video_window(), &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  auto fullscreen = [] { return (SDL_GetWindowFlags(sdl_video_window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+  const std::map<std::string, std::string> dummy = {{"SDL_VIDEODRIVER", "dummy"}};
+
+  // A window made one time 320x240 and then put in full screen.
+  SDL_SetWindowSize(sdl_video_window(), 330, 250);
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  take_events();
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 1\nscale 1\n"), std::string::npos) << saved();
+
+  ASSERT_EQ(boot_sdl(dummy, &why_), 0) << why_;
+  EXPECT_TRUE(fullscreen());
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  take_events();
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(window_size(), "320x240");
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 0\nscale 1\n"), std::string::npos) << saved();
+
+  // The options (here their variables) beat what the file says, and are
+  // what the file says next.
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_SCALE", "2"}, {"FIZZPOP_FULLSCREEN", "1"}}, &why_),
+            0);
+  EXPECT_TRUE(fullscreen());
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 1\nscale 2\n"), std::string::npos) << saved();
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_SCALE", "fit"}, {"FIZZPOP_FULLSCREEN", "0"}}, &why_),
+            0);
+  EXPECT_FALSE(fullscreen());
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 0\nscale fit\n"), std::string::npos) << saved();
+
+  // A damaged file is a window as it opens the first time.
+  std::ofstream("window.cfg") << "fullscreen \x01\nscale 99\n";
+  ASSERT_EQ(boot_sdl(dummy, &why_), 0) << why_;
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(window_size(), "640x480");  // the dummy desktop's 1024x768 has room for 2x
+}
+
+TEST_F(SdlHostTest, ScreenShotsGoToThePlayerFolderAndSaySo) {
+  host_sdl()->stop();
+  std::filesystem::remove("window.cfg");  // the window of SetUp's, in the current folder
+  ASSERT_EQ(::mkdir("player", 0755), 0);
+  std::string player = dir() + "/player";
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_, player), 0) << why_;
+  testing::internal::CaptureStderr();
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fizzpop: screen saved as " + player + "/fizzpop0001.png\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(player + "/fizzpop0001.png"));
+  host_sdl()->stop();
+  EXPECT_TRUE(std::filesystem::is_regular_file(player + "/window.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("window.cfg"));
+
+  // Without a player folder nothing is written, and the player is told.
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_, "-"), 0) << why_;
+  testing::internal::CaptureStderr();
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fizzpop: cannot save the screen: there is no player folder to save it in\n");
+  host_sdl()->stop();
+  EXPECT_FALSE(std::filesystem::exists("window.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("fizzpop0001.png"));
 }
 
 TEST_F(SdlHostTest, TheRendererSettingPicksThePresenter) {
