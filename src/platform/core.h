@@ -253,5 +253,7 @@ void uart_reset(const std::map<std::string, std::string>& env);
 void conio_reset();
 void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
                        bool trap);
+// Closes every stream dos_fopen opened that the last program left open.
+void files_reset();
 // A line for standard error after the final text screen at exit.
 void runtime_exit_note(const std::string& note);

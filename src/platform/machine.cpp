@@ -98,6 +98,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   pic_reset();
   clock_reset(cfg.host, epoch, max_ticks);
   heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
+  files_reset();
   runtime_configure(settings, cfg.argv0, cfg.trap_exit);
   runtime_exit_note(cfg.exit_note);
   bios_data_area();
