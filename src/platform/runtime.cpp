@@ -28,6 +28,14 @@ struct Runtime {
   bool exiting = false;
   bool trap = false;
   std::string exit_note;  // for standard error, after the final screen
+  // The temporary files made for the program, removed at its end if it
+  // left them: the file at each name is ours only while it is the same.
+  struct TmpFile {
+    std::string name;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<TmpFile> tmpfiles;
 };
 Runtime rt;
 
@@ -63,7 +71,19 @@ void run_exit_list() {
 }
 
 // Hands the final screen to the host's stdout and stops the host.
+bool same_file(const Runtime::TmpFile& t) {
+  struct stat st;
+  return ::lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino;
+}
+
+void remove_tmpfiles() {
+  for (const Runtime::TmpFile& t : rt.tmpfiles)
+    if (same_file(t)) ::unlink(t.name.c_str());
+  rt.tmpfiles.clear();
+}
+
 std::string finish() {
+  remove_tmpfiles();
   std::string out = final_text();
   if (!rt.trap) {
     std::fflush(nullptr);
@@ -152,6 +172,11 @@ void dos_srand(unsigned seed) {
   rt.seed = seed;
 }
 
+FILE* dos_stderr() {
+  ipoint();
+  return stderr;
+}
+
 int32_t dos_time(int32_t* out) {
   ipoint();
   int32_t t = int32_t(clock_epoch() + int64_t(clock_now() / PIT_HZ));
@@ -181,8 +206,13 @@ int dos_tmpfile(char* buf, size_t cap) {
   name.push_back('\0');
   int fd = ::mkstemp(name.data());
   if (fd < 0) return -1;
+  struct stat st;
+  ::fstat(fd, &st);
   ::close(fd);
   std::memcpy(buf, name.data(), name.size());
+  // Files the program has removed itself need no watching any more.
+  std::erase_if(rt.tmpfiles, [](const Runtime::TmpFile& t) { return !same_file(t); });
+  rt.tmpfiles.push_back({name.data(), st.st_dev, st.st_ino});
   return 0;
 }
 
