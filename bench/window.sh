@@ -56,7 +56,7 @@ measure() {
 
 # game_window: the id of the game's window, once it is up.
 game_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --name '^Fizzpop$' 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.1
