@@ -75,7 +75,7 @@ play() {
   start "$@"
   w=$(game_window)
   sleep 8
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
   xdotool key Return
   sleep 2
   xdotool mousedown 1
