@@ -20,6 +20,7 @@
 // the exit status is 0 when every game passed, 1 otherwise.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,7 +323,7 @@ const char* const DATA_FILES[] = {"fp.gsk",     "fp.gso",    "fptitle.lcr", "fpp
 
 struct Damage {
   std::string file;
-  std::string how;  // "flip N", "cut N", "grow N"
+  std::string how;  // "flip N", "cut N", "grow N", "folder", "fifo"
 };
 
 struct Game {
@@ -376,10 +377,20 @@ Game make_game(uint64_t seed) {
   }
   if (rng.chance(12)) g.data_damage.push_back(damage_of(rng, rng.pick(DATA_FILES)));
   g.overlay = rng.chance(30);
+  // Something that is no file under a player's file's name.
+  if (rng.chance(8)) g.player_damage.push_back({rng.pick(PLAYER_FILES), rng.chance(50) ? "folder" : "fifo"});
   return g;
 }
 
 void apply(Rng& rng, const std::string& path, const std::string& how) {
+  if (how == "folder" || how == "fifo") {
+    fs::remove(path);
+    if (how == "folder")
+      fs::create_directory(path);
+    else
+      mkfifo(path.c_str(), 0644);
+    return;
+  }
   std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
