@@ -5,6 +5,7 @@
 // screen, so every command (shots included) acts on a running machine.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fuzz_machine.h"
@@ -15,6 +16,7 @@
 namespace {
 
 const char* script;
+std::string shots;  // emptied after every input: shots may have any name
 
 void set_mode(uint8_t mode) {
   Regs r;
@@ -46,6 +48,7 @@ void program() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_machine_start();
   script = fuzz_path("input.script");
+  shots = fuzz_folder() + "/shots";
   return 0;
 }
 
@@ -56,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.trap_exit = true;
   cfg.env = {{"FIZZPOP_EPOCH", "946728000"},
              {"FIZZPOP_SCRIPT", script},
-             {"FIZZPOP_SHOTS", fuzz_folder()},
+             {"FIZZPOP_SHOTS", shots},
              {"FIZZPOP_MAXTICKS", "400"}};
   std::string why;
   int status = machine_boot(cfg, &why);
@@ -68,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (digits == 0 || why[head.size() + digits] != ':') abort();
     return 0;
   }
+  std::filesystem::create_directory(shots);
   fuzz_run(program, {0});
+  std::filesystem::remove_all(shots);
   return 0;
 }
