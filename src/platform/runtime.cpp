@@ -76,6 +76,21 @@ std::string finish() {
   return out;
 }
 
+// A temporary file of a playback: in the host's own temporary folder, not
+// the one the recording names.
+std::string playback_tmpfile(size_t cap) {
+  const char* host_tmp = std::getenv("TMPDIR");
+  for (std::string dir : {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
+    std::string name = dir + "/fzpXXXXXX";
+    if (name.size() + 1 > cap) continue;
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) continue;
+    ::close(fd);
+    return name;
+  }
+  return "";
+}
+
 bool executable(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -141,7 +156,9 @@ const char* dos_getenv(const char* name) {
   ipoint();
   if (!name) return nullptr;
   auto it = rt.env.find(name);
-  return it == rt.env.end() ? nullptr : it->second.c_str();
+  const char* value = it == rt.env.end() ? nullptr : it->second.c_str();
+  rec_env_asked(name, value);
+  return value;
 }
 
 FILE* dos_stdprn() {
@@ -155,12 +172,23 @@ int dos_tmpfile(char* buf, size_t cap) {
   const char* dir = dos_getenv("TMPDIR");
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/fzpXXXXXX";
   if (!buf || tmpl.size() + 1 > cap) return -1;
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return -1;
-  ::close(fd);
-  std::memcpy(buf, name.data(), name.size());
+  // Whether the host made the file is the host's answer: a point of the
+  // recording.
+  rec_begin(RecPoint::tmpfile);
+  std::string name;
+  if (!rec_playing()) {
+    name = tmpl;
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) name.clear();
+    else ::close(fd);
+  }
+  if (rec_end(name.empty(), 0) != 0) return -1;
+  if (rec_playing()) {
+    name = playback_tmpfile(cap);
+    overlay_own(name);
+  }
+  if (name.empty()) return -1;
+  std::memcpy(buf, name.c_str(), name.size() + 1);
   return 0;
 }
 
@@ -172,6 +200,7 @@ void dos_atexit(void (*fn)()) {
 void dos_exit(int status) {
   run_exit_list();
   std::string out = finish();
+  rec_finish(status);
   if (rt.trap) {
     rt.exiting = false;  // a test may go on with the same machine
     throw DosExit{status, out, ""};
@@ -179,12 +208,27 @@ void dos_exit(int status) {
   std::exit(status & 0xFF);
 }
 
+void runtime_end(int status) {
+  rec_finish(status);
+  std::string out = finish();
+  if (rt.trap) throw DosExit{status, out, ""};
+  std::exit(status & 0xFF);
+}
+
 int dos_exec(const char* program) {
   ipoint();
-  std::string path = search_path(program);
-  if (path.empty()) return -1;
+  // Whether the program is there is the host's answer; a playback never
+  // starts it.
+  rec_begin(RecPoint::exec);
+  std::string path = rec_playing() ? "" : search_path(program);
+  if (rec_end(path.empty(), 0) != 0) return -1;
   run_exit_list();
   std::string out = finish();
+  rec_finish(0);
+  if (rec_playing()) {
+    if (rt.trap) throw DosExit{0, out, ""};
+    std::exit(0);
+  }
   if (rt.trap) {
     rt.exiting = false;
     throw DosExit{0, out, path};
@@ -202,6 +246,7 @@ int dos_exec(const char* program) {
 
 int dos_chdir(const char* path) {
   ipoint();
+  if (rec_playing()) return path ? 0 : -1;  // a playback stays where it is
   return path && ::chdir(overlay_read(path).c_str()) == 0 ? 0 : -1;
 }
 

@@ -57,9 +57,6 @@ void sdl_input_joy_event(const SDL_Event& e);
 void sdl_audio_open();
 void sdl_audio_close();
 bool sdl_audio_samples(const int16_t* samples, size_t count);
-// How long a wait may sleep at most so that the device stays fed (short
-// while sound plays), or 0 when there is no sound device.
-int sdl_audio_wake_ms();
 
 // ------------------------------------------------------------ pure helpers
 // The largest 4:3 picture (320x240 units) that fits an output of w x h:
