@@ -86,7 +86,7 @@ bool playback_prepare(const std::string& path, const Folders& folders, const std
   if (!recfile_unpack(bytes, cfg->version, r, why)) return false;
   std::string data = folders.data;
   Digest here = rec_data_digest(cfg->data_files, [&](const std::string& n) { return data.empty() ? n : data + "/" + n; });
-  if (!folders.found || here != r->data) {
+  if (here != r->data) {
     *why = "it was recorded with other data files";
     return false;
   }
@@ -198,6 +198,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   uint64_t max_ticks =
       kind.virtual_clock || cfg.play ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX)) : 0;
 
+  rec_reset();
   overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
   RecordingSetup setup;
   setup.version = cfg.version;
@@ -211,8 +212,6 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
     setup.record = cfg.record_file;
     if (cfg.player_ok) setup.replays = machine_player_folder() + "/replays";
     rec_record(setup);
-  } else {
-    rec_reset();
   }
   mem_reset();
   ports_reset();
@@ -304,6 +303,7 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
     if (!play.empty()) {
       std::string why;
       if (!cfg.record_file.empty()) why = "--record and --play do not go together";
+      else if (!folders.found) why = folders_not_found(*program, folders).substr(std::strlen(name) + 2);
       else if (!playback_prepare(play, folders, setting("FIZZPOP_HOME"), &recording, &cfg, &why)) why = "cannot play " + play + ": " + why;
       if (!why.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, why.c_str());

@@ -124,12 +124,16 @@ bool write_all(int fd, const void* data, size_t n) {
   return true;
 }
 
-// Writes a whole file beside path and renames it over path.
+// Writes a whole file beside path and renames it over path.  It gets the
+// permissions a new file of the player's gets.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string tmp = path + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
-  bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
   ::unlink(tmp.c_str());
@@ -426,6 +430,7 @@ void rec_finish(int status) {
   if (rec.finished) return;
   rec.finished = true;
   if (rec.mode == Mode::playing) {
+    overlay_remove_own();
     if (!rec.own_folder.empty()) remove_tree(rec.own_folder);
     return;
   }
