@@ -6,47 +6,31 @@
 #
 #   bench/sdl_cpu.sh [build-folder] [seconds]
 #
+# The host takes the presenter FIZZPOP_RENDERER names (auto when unset).
 # Needs Xvfb (package xvfb) and the build's bench/sdl programs
 # (cmake --build build --target sdl_floor sdl_load).
 set -e
 build=${1:-build}
 secs=${2:-30}
-floor=$build/bench/sdl/sdl_floor
-load=$build/bench/sdl/sdl_load
-for p in "$floor" "$load"; do
-  [ -x "$p" ] || { echo "missing $p: cmake --build $build --target sdl_floor sdl_load" >&2; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed (apt-get install xvfb)" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+floor=$PWD/$build/bench/sdl/sdl_floor
+load=$PWD/$build/bench/sdl/sdl_load
+needs="$floor $load"
 . "$(dirname "$0")/window.sh"
 
-# measure NAME COMMAND...: CPU share of one core after a 3 s warm-up, and
-# the peak resident memory of the whole run.
-measure() {
+# run NAME COMMAND...: CPU share of one core after a 3 s warm-up, and the
+# peak resident memory of the whole run.
+run() {
   name=$1
-  shift
-  (cd "$work" && exec "$@" >/dev/null 2>"$work/$name.err") &
-  pid=$!
+  start "$@"
   sleep 3
-  t0=$(cpu_ticks $pid)
-  sleep "$secs"
-  t1=$(cpu_ticks $pid)
-  hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-  kill -TERM $pid
-  status=0
-  wait $pid || status=$?
-  cpu=$(echo "$t0 $t1 $hz $secs" | awk '{printf "%.2f", ($2 - $1) * 100 / $3 / $4}')
-  printf '%-22s cpu %6s %% of a core   peak RSS %6d KiB   exit %d\n' "$name" "$cpu" "$hwm" "$status"
-  eval "cpu_$name=$cpu hwm_$name=$hwm"
+  measure "$name" "$secs"
 }
 
 echo "Xvfb $DISPLAY, $secs s each, $(nproc) cores"
-measure floor "$PWD/$floor"
-measure host_busy "$PWD/$load" busy
-measure host_idle "$PWD/$load" idle
+run floor "$floor"
+run host_busy "$load" busy
+run host_idle "$load" idle
 echo "$cpu_host_busy $cpu_floor $hwm_host_busy $hwm_floor" |
   awk '{printf "host/floor: cpu %.2fx (target 1.2x)   peak RSS %.2fx (+%d KiB)\n", $1 / $2, $3 / $4, $3 - $4}'
 echo "idle host: $cpu_host_idle % of a core (target under 1 %)"
-(cd "$work" && "$OLDPWD/$load" latency 2>&1 >/dev/null | grep -v '^ALSA') || true
+(cd "$work" && "$load" latency 2>&1 >/dev/null | grep -v -e '^ALSA' -e 'no sound') || true

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "graphics/lzss.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -22,6 +24,13 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc != 4) return usage();
+  // The coder's working memory is a machine's far heap: a bare machine,
+  // with no screen and no input, is enough.
+  std::string why;
+  if (machine_boot(MachineConfig{}, &why) != 0) {
+    std::fprintf(stderr, "lzss: %s\n", why.c_str());
+    return 1;
+  }
   const bool pack = std::strcmp(argv[1], "pack") == 0;
   if (!pack && std::strcmp(argv[1], "unpack") != 0) return usage();
 

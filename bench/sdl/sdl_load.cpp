@@ -7,6 +7,9 @@
 //                     long each change took to reach the window: from the
 //                     write of VGA memory (the program then waits) to the
 //                     end of the host's present
+//   sdl_load fade     the same with whole-screen changes, made as the
+//                     game's fades make them: at the start of a retrace,
+//                     half of a new palette, the other half at the next
 // busy and idle run until the window is closed or a signal comes; at the
 // end each says how many presents it made.
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include "pattern.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
+#include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -103,30 +107,60 @@ void idle() {
   for (;;) tick_wait();
 }
 
+void wait_retrace_start() {
+  while (inportb(0x3DA) & 8) {
+  }
+  while (!(inportb(0x3DA) & 8)) {
+  }
+}
+
+// Half a step of a fade: the colours of one half of the palette a little
+// darker or lighter, written at the start of a retrace.
+void fade_half_step(uint32_t n) {
+  wait_retrace_start();
+  int level = int(n / 2 % 32 < 16 ? n / 2 % 16 : 15 - n / 2 % 16), first = n % 2 ? 128 : 0;
+  outportb(0x3C8, uint8_t(first));
+  for (int i = first; i < first + 128; i++) {
+    uint8_t c[3];
+    pattern_palette(i, c);
+    for (uint8_t v : c) outportb(0x3C9, uint8_t(v * level / 15));
+  }
+}
+
 void latency() {
   const int count = 300;
+  if (mode == "fade") pattern_frame(vga(), 0);
   for (uint32_t n = 0; latencies_ms.size() < size_t(count); n++) {
+    if (mode == "fade") {
+      fade_half_step(n);
+      if (changed == Clock::time_point{}) changed = Clock::now();
+      continue;  // the next retrace's wait presents it
+    }
     pattern_frame(vga(), n);
     if (changed == Clock::time_point{}) changed = Clock::now();
     delay(1 + (n * 7) % 29);  // a wait of 1..29 ms, at every phase of the refresh
   }
   std::fprintf(stderr,
-               "%d changes (one refresh: %.2f ms at 70 Hz, %.2f ms at 60 Hz)\n"
+               "%d %s, presenter %s (one refresh: %.2f ms at 70 Hz, %.2f ms at 60 Hz)\n"
                "  change to the start of its present: median %.2f ms, 95%% %.2f ms, worst %.2f ms\n"
                "  change to the end of its present:   median %.2f ms, 95%% %.2f ms, worst %.2f ms\n"
                "  the present itself:                 median %.2f ms, 95%% %.2f ms, worst %.2f ms\n",
-               count, 1000.0 / 70, 1000.0 / 60, percentile(waits_ms, 50), percentile(waits_ms, 95),
+               count, mode == "fade" ? "half steps of a fade (a new palette)" : "changes of every pixel",
+               sdl_video_presenter(), 1000.0 / 70, 1000.0 / 60, percentile(waits_ms, 50), percentile(waits_ms, 95),
                percentile(waits_ms, 100), percentile(latencies_ms, 50), percentile(latencies_ms, 95),
                percentile(latencies_ms, 100), percentile(presents_ms, 50), percentile(presents_ms, 95),
                percentile(presents_ms, 100));
+  long late = std::count_if(latencies_ms.begin(), latencies_ms.end(), [](double ms) { return ms > 1000.0 / 70; });
+  std::fprintf(stderr, "  ended later than one refresh at 70 Hz: %ld of %d\n", late, count);
   dos_exit(0);
 }
 
 // How often the window was updated, for comparison with sdl_floor.
 void report_presents() {
   double s = std::chrono::duration<double>(Clock::now() - started).count();
-  std::fprintf(stderr, "sdl_load: %zu presents in %.1f s (%.2f a second)\n", presents_ms.size(), s,
-               double(presents_ms.size()) / s);
+  std::fprintf(stderr, "sdl_load: %zu presents in %.1f s (%.2f a second), presenter %s on %s\n",
+               presents_ms.size(), s, double(presents_ms.size()) / s, sdl_video_presenter(),
+               SDL_GetCurrentVideoDriver());
 }
 
 void entry() {
@@ -134,7 +168,7 @@ void entry() {
   dos_atexit(report_presents);
   setup_screen();
   if (mode == "idle") idle();
-  else if (mode == "latency") latency();
+  else if (mode == "latency" || mode == "fade") latency();
   else busy();
 }
 
@@ -142,8 +176,8 @@ void entry() {
 
 int main(int argc, char** argv) {
   if (argc > 1) mode = argv[1];
-  if (mode != "busy" && mode != "idle" && mode != "latency") {
-    std::fprintf(stderr, "usage: sdl_load busy|idle|latency\n");
+  if (mode != "busy" && mode != "idle" && mode != "latency" && mode != "fade") {
+    std::fprintf(stderr, "usage: sdl_load busy|idle|latency|fade\n");
     return 2;
   }
   host = *host_sdl();

@@ -267,8 +267,10 @@ void dbg_screen_putc(int16_t c) {
 // --------------------------------------------------------------- parsing
 
 // The leading decimal number at *p (0 when there is none); *p moves past it.
+// Blanks before it are skipped, as the run-time's conversion skips them.
 // Huge values stop growing, so they cannot wrap round to a small one.
 int32_t parse_number(const char** p) {
+  while (**p == ' ' || (**p >= '\t' && **p <= '\r')) (*p)++;
   int32_t n = 0;
   while (**p >= '0' && **p <= '9') {
     if (n < 100000000) n = n * 10 + (**p - '0');
@@ -330,8 +332,7 @@ void dbg_program_uart() {
 
 void dbg_reset() {
   // Screens kept by dbg_push_screen belong to the far heap of the run that
-  // is over; they are dropped with it, not freed.
-  if (dc.file != nullptr) std::fclose(dc.file);
+  // is over, and the log file was closed with it: both are dropped.
   dc = DBG_START;
 }
 

@@ -30,5 +30,6 @@ void dbg_bright(int16_t flag);
 void dbg_window(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void dbg_showfile(const char* name);
 
-// Back to the state at program start; an open log file is closed.
+// Back to the state at program start: the machine has just been started
+// afresh, and closed the log file of the last run.
 void dbg_reset();

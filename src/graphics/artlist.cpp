@@ -199,8 +199,7 @@ void loadat_close() {
 }
 
 void loadat_reset() {
-  if (la.gso) std::fclose(la.gso);
-  la = {};
+  la = {};  // the shape file was closed with the machine
   art = {};
 }
 

@@ -20,8 +20,8 @@ struct artlist {
   Shape** shapes;     // slot n: the shape numbered n, or null
 };
 
-// Forgets the open pair and the settings without freeing anything: the
-// machine has just been started afresh.
+// Forgets the open pair and the settings without freeing or closing
+// anything: the machine has just been started afresh.
 void loadat_reset();
 void loadat(const char* name);
 // Reads the record numbered num into a new block: a Shape when the shape

@@ -2,7 +2,6 @@
 // longest-match encoding over one binary search tree per first byte.
 #include "graphics/lzss.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -46,24 +45,26 @@ LzssState lz = {};
   dos_exit(1);
 }
 
+// The working memory comes from the far heap like every other block, so a
+// machine short of conventional memory runs out here too.
 void lzss_alloc(uint8_t mode) {
   if (lz.mode != ALLOC_NONE) return;
   lz.mode = mode;
-  lz.ring = static_cast<uint8_t*>(std::calloc(RING_BYTES, 1));
+  lz.ring = static_cast<uint8_t*>(farcalloc(RING_BYTES, 1));
   if (lz.ring == nullptr) lzss_nomem();
   if (mode == ALLOC_TREES) {
-    lz.lson = static_cast<uint16_t*>(std::calloc(N + 1, sizeof(uint16_t)));
-    lz.rson = static_cast<uint16_t*>(std::calloc(N + 257, sizeof(uint16_t)));
-    lz.dad = static_cast<uint16_t*>(std::calloc(N + 1, sizeof(uint16_t)));
+    lz.lson = static_cast<uint16_t*>(farcalloc(N + 1, sizeof(uint16_t)));
+    lz.rson = static_cast<uint16_t*>(farcalloc(N + 257, sizeof(uint16_t)));
+    lz.dad = static_cast<uint16_t*>(farcalloc(N + 1, sizeof(uint16_t)));
     if (lz.lson == nullptr || lz.rson == nullptr || lz.dad == nullptr) lzss_nomem();
   }
 }
 
 void lzss_free() {
-  std::free(lz.ring);
-  std::free(lz.lson);
-  std::free(lz.rson);
-  std::free(lz.dad);
+  farfree(lz.ring);
+  farfree(lz.lson);
+  farfree(lz.rson);
+  farfree(lz.dad);
   lz.ring = nullptr;
   lz.lson = lz.rson = lz.dad = nullptr;
   lz.mode = ALLOC_NONE;
@@ -182,6 +183,8 @@ void mem_setup(const void* src, uint32_t src_len, void* dst, uint32_t dst_cap) {
 }
 
 }  // namespace
+
+void lzss_reset() { lz = {}; }
 
 void lzss_decode(lzss_source get, lzss_sink put) {
   lzss_alloc(ALLOC_RING);

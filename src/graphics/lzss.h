@@ -21,6 +21,10 @@ struct LzssDesc {
   uint8_t* data;
 };
 
+// Forgets the working memory without freeing it: the machine has just been
+// started afresh.
+void lzss_reset();
+
 void lzss_decode(lzss_source get, lzss_sink put);
 void lzss_encode(lzss_source get, lzss_sink put);
 

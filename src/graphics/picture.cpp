@@ -142,8 +142,7 @@ int16_t rixfile_getpixel(uint16_t x, uint16_t y) {
 }
 
 void rixfile_reset() {
-  if (rix.file) std::fclose(rix.file);
-  rix = {};
+  rix = {};  // the file was closed with the machine
 }
 
 void rixfile_close() {

@@ -10,8 +10,8 @@
 
 #include "graphics/shape.h"
 
-// Forgets the open picture without freeing its buffers: the machine has
-// just been started afresh.
+// Forgets the open picture without freeing its buffers or closing its
+// file: the machine has just been started afresh.
 void rixfile_reset();
 // Returns 0; a missing file ends the program.
 int16_t rixfile_open(const char* name);

@@ -22,6 +22,7 @@
 
 #include "platform/core.h"
 #include "platform/host/host.h"
+#include "platform/host/picture.h"
 #include "platform/machine.h"
 
 uint64_t seam_serial = 0;
@@ -132,25 +133,93 @@ void sched_run_due() {
 }
 
 // A snapshot of everything visible, to see whether the screen changed.
-void snapshot(const HostFrame& shown, std::vector<uint8_t>* out) {
+struct ShotHead {
+  uint8_t text, cursor_col, cursor_row, cursor_start, cursor_end, cursor_visible, blink_visible,
+      blink_enabled, mouse_col, mouse_row;
+};
+
+// The snapshot's parts: its head, and the memory that follows it.
+struct ShotParts {
+  ShotHead head;
+  const uint8_t* first;  // text cells, or the DAC
+  size_t first_bytes;
+  const uint8_t* second;  // mode 13h pixels
+  size_t second_bytes;
+};
+
+ShotParts shot_parts(const HostFrame& shown) {
   // In mode 13h the text cursor and the blink phase are not on the screen:
   // their changes must not cause presents.
   const HostFrame f = shown.text ? shown : HostFrame{.pixels = shown.pixels, .dac = shown.dac};
-  const uint8_t head[] = {uint8_t(f.text),          uint8_t(f.cursor_col),    uint8_t(f.cursor_row),
-                          uint8_t(f.cursor_start),  uint8_t(f.cursor_end),    uint8_t(f.cursor_visible),
-                          uint8_t(f.blink_visible), uint8_t(f.blink_enabled), uint8_t(f.mouse_col + 1),
-                          uint8_t(f.mouse_row + 1)};
-  size_t body = f.text ? 4000 : 768 + 64000;
-  out->resize(sizeof head + body);
+  const ShotHead head = {uint8_t(f.text),          uint8_t(f.cursor_col),    uint8_t(f.cursor_row),
+                         uint8_t(f.cursor_start),  uint8_t(f.cursor_end),    uint8_t(f.cursor_visible),
+                         uint8_t(f.blink_visible), uint8_t(f.blink_enabled), uint8_t(f.mouse_col + 1),
+                         uint8_t(f.mouse_row + 1)};
+  if (f.text) return {head, f.cells, 4000, nullptr, 0};
+  return {head, f.dac, 768, f.pixels, 64000};
+}
+
+void snapshot(const HostFrame& f, std::vector<uint8_t>* out) {
+  ShotParts s = shot_parts(f);
+  out->resize(sizeof s.head + s.first_bytes + s.second_bytes);
   uint8_t* p = out->data();
-  std::memcpy(p, head, sizeof head);
-  p += sizeof head;
-  if (f.text) {
-    std::memcpy(p, f.cells, 4000);
-  } else {
-    std::memcpy(p, f.dac, 768);
-    std::memcpy(p + 768, f.pixels, 64000);
+  std::memcpy(p, &s.head, sizeof s.head);
+  std::memcpy(p + sizeof s.head, s.first, s.first_bytes);
+  if (s.second) std::memcpy(p + sizeof s.head + s.first_bytes, s.second, s.second_bytes);
+}
+
+// Whether f shows something other than the snapshot; compared in place,
+// since it runs at every wait and mostly finds nothing.
+bool differs(const HostFrame& f, const std::vector<uint8_t>& shot) {
+  ShotParts s = shot_parts(f);
+  if (shot.size() != sizeof s.head + s.first_bytes + s.second_bytes) return true;
+  const uint8_t* p = shot.data();
+  return std::memcmp(p, &s.head, sizeof s.head) != 0 ||
+         std::memcmp(p + sizeof s.head, s.first, s.first_bytes) != 0 ||
+         (s.second && std::memcmp(p + sizeof s.head + s.first_bytes, s.second, s.second_bytes) != 0);
+}
+
+// Flags the cells of `after` that look different from `before` (two
+// snapshots of the same mode); false when the whole screen may (a mode
+// switch, a palette change, the blink bit turned into bright backgrounds).
+bool snapshot_changes(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                      uint8_t* cells) {
+  if (before.size() != after.size()) return false;
+  ShotHead a, b;
+  std::memcpy(&a, before.data(), sizeof a);
+  std::memcpy(&b, after.data(), sizeof b);
+  const uint8_t* p = before.data() + sizeof a;
+  const uint8_t* q = after.data() + sizeof b;
+  if (!b.text) {
+    if (std::memcmp(p, q, 768) != 0) return false;
+    p += 768;
+    q += 768;
+    for (int row = 0; row < CELL_ROWS; row++) {
+      for (int col = 0; col < 20; col++) {
+        bool differs = false;
+        for (int y = row * 8; y < row * 8 + 8 && !differs; y++)
+          differs = std::memcmp(p + y * 320 + col * 16, q + y * 320 + col * 16, 16) != 0;
+        cells[row * 20 + col] = differs;
+      }
+    }
+    return true;
   }
+  if (a.blink_enabled != b.blink_enabled) return false;
+  bool blink_turned = a.blink_visible != b.blink_visible && b.blink_enabled;
+  for (int i = 0; i < 2000; i++)
+    cells[i] = p[i * 2] != q[i * 2] || p[i * 2 + 1] != q[i * 2 + 1] || (blink_turned && (q[i * 2 + 1] & 0x80));
+  auto mark = [cells](int col, int row) {
+    if (col >= 0 && col < 80 && row >= 0 && row < 25) cells[row * 80 + col] = 1;
+  };
+  if (std::memcmp(&a.cursor_col, &b.cursor_col, 5) != 0) {  // place, shape or phase of the cursor
+    mark(a.cursor_col, a.cursor_row);
+    mark(b.cursor_col, b.cursor_row);
+  }
+  if (a.mouse_col != b.mouse_col || a.mouse_row != b.mouse_row) {
+    mark(a.mouse_col - 1, a.mouse_row - 1);
+    mark(b.mouse_col - 1, b.mouse_row - 1);
+  }
+  return true;
 }
 
 // Whether the host shows what the machine does: always, but in a playback
@@ -164,11 +233,15 @@ uint64_t present_if_due() {
   if (!clk.presents) return ~0ull;
   uint64_t frame = vga_frame_index(clk.now);
   HostFrame f = machine_frame();
+  if (!differs(f, clk.shown)) return ~0ull;
+  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
-  if (now_shot == clk.shown) return ~0ull;
-  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
-  if (shown() && clk.host && clk.host->present) clk.host->present(f);
+  if (shown() && clk.host && clk.host->present) {
+    uint8_t cells[CELL_ROWS * 80];
+    if (snapshot_changes(clk.shown, now_shot, cells)) f.changed = cells;
+    clk.host->present(f);
+  }
   clk.shown.swap(now_shot);
   clk.shown_frame = frame;
   return ~0ull;
@@ -181,9 +254,11 @@ void watch_present() {
   uint64_t frame = vga_frame_index(clk.now);
   if (frame == clk.watched_frame) return;
   HostFrame f = machine_frame();
+  if (!differs(f, clk.watched)) return;
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
-  if (now_shot == clk.watched) return;
+  uint8_t cells[CELL_ROWS * 80];
+  if (snapshot_changes(clk.watched, now_shot, cells)) f.changed = cells;
   clk.host->present(f);
   clk.watched.swap(now_shot);
   clk.watched_frame = frame;

@@ -72,6 +72,8 @@ std::string overlay_write(const std::string& name);
 // As overlay_write, for a file opened to be changed in place: the data
 // folder's copy is copied into the player folder first.
 std::string overlay_update(const std::string& name);
+// The player folder as an absolute path; "" when there is none.
+std::string overlay_player_path();
 // The folders a relative name is looked up in, in order.
 std::vector<std::string> overlay_folders();
 // A file a playback made outside its player folder (a temporary file),
@@ -311,6 +313,8 @@ void uart_reset(const std::map<std::string, std::string>& env);
 void conio_reset();
 void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
                        bool trap);
+// Closes every stream dos_fopen opened that the last program left open.
+void files_reset();
 // A line for standard error after the final text screen at exit.
 void runtime_exit_note(const std::string& note);
 // Ends the process now, without the at-exit list (a stopped playback).

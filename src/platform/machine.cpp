@@ -22,6 +22,7 @@ extern char** environ;
 namespace {
 
 std::map<std::string, std::string> settings;
+std::string host_folder;  // see MachineConfig
 
 // A number from the environment, or fallback when unset or malformed.
 long long number(const std::string& name, long long fallback, long long lo, long long hi) {
@@ -151,6 +152,8 @@ std::map<std::string, std::string> host_environment() {
   return env;
 }
 
+std::string machine_player_folder() { return host_folder.empty() ? overlay_player_path() : host_folder; }
+
 std::string machine_setting(const std::string& name) {
   auto it = settings.find(name);
   return it == settings.end() ? "" : it->second;
@@ -200,17 +203,18 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
 
   rec_reset();
   overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
+  host_folder = cfg.host_folder;
   RecordingSetup setup;
   setup.version = cfg.version;
   setup.data_files = cfg.data_files;
   setup.speed = cfg.speed;
   if (cfg.play) {
-    if (!rec_play(setup, *cfg.play, machine_player_folder(), cfg.play_folder_own, why)) return 2;
+    if (!rec_play(setup, *cfg.play, overlay_player_path(), cfg.play_folder_own, why)) return 2;
   } else if (cfg.record) {
     setup.data = rec_data_digest(cfg.data_files, [](const std::string& n) { return overlay_read(n); });
     setup.machine = machine_as_set(cfg, kind, epoch, max_ticks);
     setup.record = cfg.record_file;
-    if (cfg.player_ok) setup.replays = machine_player_folder() + "/replays";
+    if (cfg.player_ok) setup.replays = overlay_player_path() + "/replays";
     rec_record(setup);
   }
   mem_reset();
@@ -219,6 +223,7 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   pic_reset();
   clock_reset(cfg.host, kind, epoch, max_ticks);
   heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
+  files_reset();
   runtime_configure(dos_env, argv0, cfg.trap_exit);
   runtime_exit_note(cfg.exit_note);
   bios_data_area();
@@ -310,6 +315,15 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
         return 2;
       }
       cfg.play = &recording;
+      // The window's settings and screenshots go to the player's own folder.
+      if (folders.player_ok) {
+        std::string problem = folders_prepare(*program, &folders);
+        if (problem.empty()) {
+          char cwd[PATH_MAX];
+          std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+          cfg.host_folder = folders.player.empty() ? here : folders.player[0] == '/' ? folders.player : here + "/" + folders.player;
+        }
+      }
       cfg.speed = unsigned(std::atoi(setting("FIZZPOP_SPEED").c_str()));
       if (cfg.speed < 1) cfg.speed = 1;
     }

@@ -38,6 +38,9 @@ struct MachineConfig {
   std::string record_file;
   const RecordingFile* play = nullptr;
   bool play_folder_own = false;  // the player folder was made for the playback: removed at its end
+  // Where the host keeps its own files (window settings, screenshots): ""
+  // the player folder.  A playback's is the player's own folder.
+  std::string host_folder;
   unsigned speed = 1;
   std::string version;                  // the program's, which a recording names
   std::vector<std::string> data_files;  // its data files, whose digest a recording names
@@ -117,7 +120,8 @@ uint64_t machine_time_of_tick(uint64_t n);
 
 // The player folder, where the program's own files go (settings, halls of
 // fame, logs; for hosts: screenshots and their own settings), as an
-// absolute path; "" when there is none and nothing may be written.
+// absolute path; "" when there is none and nothing may be written.  While
+// a recording plays, the player's own folder, not the playback's.
 std::string machine_player_folder();
 
 // A setting of the machine's environment ("" when unset), for hosts.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core.h"
+#include "platform/sanitizer.h"
 
 // Static storage, so that far pointers are good from the first moment:
 // other modules take MK_FP while the program's globals are initialised.
@@ -11,7 +12,10 @@
 alignas(4096) static uint8_t mem_space[MEM_SIZE];
 uint8_t* mem_base = mem_space;
 
-void mem_reset() { std::memset(mem_base, 0, MEM_SIZE); }
+void mem_reset() {
+  mem_unpoison(mem_base, MEM_SIZE);  // the far heap of the last boot marked its arena
+  std::memset(mem_base, 0, MEM_SIZE);
+}
 
 void* MK_FP(uint16_t seg, uint16_t off) { return mem_base + linear(seg, off); }
 

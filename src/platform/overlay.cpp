@@ -154,4 +154,4 @@ std::vector<std::string> overlay_folders() {
   return {ov.player, ov.data};
 }
 
-std::string machine_player_folder() { return ov.player_path; }
+std::string overlay_player_path() { return ov.player_path; }

@@ -4,21 +4,31 @@
 // CR LF, CR LF reads back as '\n', and a Ctrl-Z ends the input.  It is a
 // glibc cookie stream over the host file, so game code uses ordinary stdio
 // on it.  Streams that read are unbuffered at the stdio level, so that
-// ftell and fseek see raw file offsets, as on DOS.
+// ftell and fseek see raw file offsets, as on DOS.  A binary stream is a
+// cookie stream too, without the translation: the machine knows every
+// stream the program has open and closes them all when a new machine
+// starts, as DOS closes the files of a program that ended.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "platform/core.h"
 
 namespace {
 
+struct TextFile;
+// The streams the program has open, by their cookies.  Never destroyed:
+// streams still open when the process ends stay known.
+std::set<TextFile*>& open_streams = *new std::set<TextFile*>;
+
 struct TextFile {
   int fd = -1;
+  FILE* fp = nullptr;
   bool eof_mark = false;  // a Ctrl-Z was met
   uint8_t buf[4096];
   size_t len = 0, pos = 0;  // read-ahead of raw bytes
@@ -114,9 +124,31 @@ int text_seek(void* cookie, off64_t* offset, int whence) {
 
 int text_close(void* cookie) {
   auto* f = static_cast<TextFile*>(cookie);
+  open_streams.erase(f);
   int r = ::close(f->fd);
   delete f;
   return r;
+}
+
+ssize_t binary_read(void* cookie, char* out, size_t size) {
+  auto* f = static_cast<TextFile*>(cookie);
+  ssize_t n;
+  do n = ::read(f->fd, out, size);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t binary_write(void* cookie, const char* in, size_t size) {
+  auto* f = static_cast<TextFile*>(cookie);
+  return write_all(f->fd, in, size) < 0 ? 0 : ssize_t(size);
+}
+
+int binary_seek(void* cookie, off64_t* offset, int whence) {
+  auto* f = static_cast<TextFile*>(cookie);
+  off_t r = ::lseek(f->fd, *offset, whence);
+  if (r < 0) return -1;
+  *offset = r;
+  return 0;
 }
 
 struct Mode {
@@ -178,21 +210,25 @@ FILE* dos_fopen(const char* name, const char* mode) {
   }
   int fd = ::open(path.c_str(), md.flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
-  if (!md.text) {
-    FILE* fp = ::fdopen(fd, md.stdio.c_str());
-    if (!fp) ::close(fd);
-    return fp;
-  }
   auto* f = new TextFile;
   f->fd = fd;
   f->raw = ::lseek(fd, 0, SEEK_CUR);
-  cookie_io_functions_t io{text_read, text_write, text_seek, text_close};
+  cookie_io_functions_t io = md.text ? cookie_io_functions_t{text_read, text_write, text_seek, text_close}
+                                     : cookie_io_functions_t{binary_read, binary_write, binary_seek, text_close};
   FILE* fp = ::fopencookie(f, md.stdio.c_str(), io);
   if (!fp) {
     ::close(fd);
     delete f;
     return nullptr;
   }
-  if (md.reads) std::setvbuf(fp, nullptr, _IONBF, 0);
+  f->fp = fp;
+  open_streams.insert(f);
+  if (md.text && md.reads) std::setvbuf(fp, nullptr, _IONBF, 0);
   return fp;
+}
+
+void files_reset() {
+  std::set<TextFile*> left = open_streams;
+  for (TextFile* f : left) std::fclose(f->fp);
+  open_streams.clear();
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/sanitizer.h"
 #include "support/module_test.h"
 
 namespace {
@@ -68,7 +69,8 @@ TEST_F(DebugLogTest, FileStartsWithAFormFeedAndTheStartupLines) {
   const struct {
     const char* value;
     const char* file;
-  } cases[] = {{"5", "debug.out"}, {"5,trace.log", "trace.log"}};
+  } cases[] = {{"5", "debug.out"}, {"5,trace.log", "trace.log"}, {" 5", "debug.out"},
+               {"\t 5,trace.log", "trace.log"}};
   for (auto& c : cases) {
     boot_debug(c.value);
     uint32_t free_bytes = farcoreleft();
@@ -122,6 +124,7 @@ TEST_F(DebugLogTest, ComSpeedsAndMissingPorts) {
     uint16_t divisor;
   } speeds[] = {
       {"4", 0x3F8, 1}, {"4,1,2400", 0x3F8, 48}, {"4,1,0", 0x3F8, 1}, {"4,1,999999", 0x3F8, 1},
+      {" 4, 1, 2400", 0x3F8, 48},
   };
   for (auto& c : speeds) {
     boot_debug(c.value, {{"FIZZPOP_COM1", dir() + "/com1.out"}});
@@ -157,7 +160,8 @@ TEST_F(DebugLogTest, MemoryPageLiesInConventionalMemory) {
   dbg_printf("page");
   EXPECT_LE(farcoreleft() + 4000, before);
   const char cells[] = "p\x07" "a\x07" "g\x07" "e\x07";
-  const uint8_t* conv = static_cast<const uint8_t*>(MK_FP(0, 0));
+  auto* conv = static_cast<uint8_t*>(MK_FP(0, 0));
+  mem_unpoison(conv, 0xA0000);  // the search reads the far heap's free space too
   EXPECT_NE(memmem(conv, 0xA0000, cells, 8), nullptr);
   EXPECT_EQ(screen_row(0xB000, 1).substr(0, 4), std::string(4, '\0'));
   EXPECT_EQ(text_row(1).substr(0, 4), "    ");

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/machine.h"
+
 namespace {
+
+// The coder's working memory comes from the machine's far heap.
+class Lzss : public MachineTest {};
 
 using Bytes = std::vector<uint8_t>;
 
@@ -32,7 +37,7 @@ Bytes pack(const Bytes& in) {
 
 Bytes str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-TEST(Lzss, DecodesTheStreamExamples) {
+TEST_F(Lzss, DecodesTheStreamExamples) {
   struct Case {
     const char* what;
     Bytes stream;
@@ -52,7 +57,7 @@ TEST(Lzss, DecodesTheStreamExamples) {
   for (const Case& c : cases) EXPECT_EQ(unpack(c.stream), c.expect) << c.what;
 }
 
-TEST(Lzss, EncoderOutputIsFixedByteForByte) {
+TEST_F(Lzss, EncoderOutputIsFixedByteForByte) {
   EXPECT_EQ(pack({}), Bytes{});
   EXPECT_EQ(pack(str("abc")), (Bytes{0x07, 'a', 'b', 'c'}));
   // The first byte goes out as a literal; the rest refers to it while it is
@@ -89,7 +94,7 @@ Bytes mixed_bytes(size_t n, unsigned seed) {
   return b;
 }
 
-TEST(Lzss, RoundTripsGiveTheInputBack) {
+TEST_F(Lzss, RoundTripsGiveTheInputBack) {
   struct Case {
     const char* what;
     Bytes data;
@@ -112,7 +117,7 @@ TEST(Lzss, RoundTripsGiveTheInputBack) {
   }
 }
 
-TEST(Lzss, RepetitiveDataShrinks) {
+TEST_F(Lzss, RepetitiveDataShrinks) {
   EXPECT_LT(pack(Bytes(64000, 3)).size(), 64000u / 8);
   Bytes pattern;
   for (int i = 0; i < 10000; i++) pattern.push_back("fizz"[i % 4]);
@@ -121,7 +126,7 @@ TEST(Lzss, RepetitiveDataShrinks) {
   EXPECT_LE(pack(random_bytes(8000, 9, 256)).size(), 9000u);
 }
 
-TEST(Lzss, MemorySinkDropsBytesPastItsCapacityButCountsThem) {
+TEST_F(Lzss, MemorySinkDropsBytesPastItsCapacityButCountsThem) {
   Bytes out(8, 0xCC);
   uint32_t n = 0;
   const Bytes stream = {0x01, 'a', 0xEE, 0xF2};  // six letters a
@@ -135,7 +140,7 @@ TEST(Lzss, MemorySinkDropsBytesPastItsCapacityButCountsThem) {
   lzss_unpack(stream.data(), 2, out.data(), out.size(), nullptr);  // count not wanted
 }
 
-TEST(Lzss, DescriptorsReportTheCountInTheDestination) {
+TEST_F(Lzss, DescriptorsReportTheCountInTheDestination) {
   Bytes data = mixed_bytes(3000, 11);
   Bytes packed(4000), back(3000);
   LzssDesc src{static_cast<uint32_t>(data.size()), data.data()};
@@ -149,7 +154,7 @@ TEST(Lzss, DescriptorsReportTheCountInTheDestination) {
   EXPECT_EQ(back, data);
 }
 
-TEST(Lzss, FileAdaptersMatchTheMemoryCoder) {
+TEST_F(Lzss, FileAdaptersMatchTheMemoryCoder) {
   Bytes data = mixed_bytes(9000, 12);
   FILE* in = std::tmpfile();
   FILE* mid = std::tmpfile();

@@ -145,13 +145,14 @@ TEST_F(Pictures, ALineIsDecodedOnceAndAllocationFailuresNameTheBlock) {
   rixfile_open(packed.c_str());
   Bytes row(320);
   rixfile_decode(0, 3, 320, 1, row.data());
+  // Packed while there is memory: the coder takes its own from the far heap.
+  const Bytes px = pattern(320, 200);
+  const uint32_t len4 = static_cast<uint32_t>(pack_line(&px[4 * 320], 320).size());
   exhaust_far_memory();
   // The cached line needs no new block...
   rixfile_decode(10, 3, 20, 1, row.data());
-  EXPECT_EQ(row[0], pattern(320, 200)[3 * 320 + 10]);
+  EXPECT_EQ(row[0], px[3 * 320 + 10]);
   // ...any other line does.
-  const Bytes px = pattern(320, 200);
-  const uint32_t len4 = static_cast<uint32_t>(pack_line(&px[4 * 320], 320).size());
   Exit e = run_to_exit([&] { rixfile_decode(0, 4, 320, 1, row.data()); });
   EXPECT_EQ(e.status, AB_NOMEM);
   EXPECT_EQ(e.clue, "rixfile: input");

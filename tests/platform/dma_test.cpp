@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core.h"
+#include "platform/sanitizer.h"
 #include "support/machine.h"
 
 namespace {
@@ -46,7 +47,12 @@ class DmaTest : public MachineTest {
     MachineTest::SetUp();
     boot({{"FIZZPOP_SB", "0"}});  // no card taking bytes of its own
   }
-  static uint8_t* at(uint32_t physical) { return static_cast<uint8_t*>(MK_FP(0, 0)) + physical; }
+  // Memory the controller reads, whether or not the far heap gave it out.
+  static uint8_t* at(uint32_t physical) {
+    uint8_t* p = static_cast<uint8_t*>(MK_FP(0, 0)) + physical;
+    mem_unpoison(p, 1);
+    return p;
+  }
 };
 
 TEST_F(DmaTest, RegistersReadBackThroughTheFlipFlop) {

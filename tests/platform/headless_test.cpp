@@ -26,6 +26,11 @@ TEST_F(HeadlessTest, FaultyLinesStopTheRunWithTheirNumber) {
       {"wait x\n", ":1: bad number"},
       {"mouse down middle\n", "unknown mouse button"},
       {"joy x 2\n", "bad stick position"},
+      {"wait 1\njoy x nan\n", ":2: bad stick position"},
+      {"joy y -nan\n", ":1: bad stick position"},
+      {"joy y inf\n", ":1: bad stick position"},
+      {"joy x -infinity\n", ":1: bad stick position"},
+      {"joy x 1e999\n", ":1: bad stick position"},
       {"shot ../up\n", "bad shot name"},
       {"type \"open\n", "unclosed quote"},
   };

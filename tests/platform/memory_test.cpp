@@ -79,3 +79,22 @@ TEST_F(MemoryTest, ForeignPointersAreIgnoredByFree) {
   farfree(p);
   EXPECT_EQ(farcoreleft(), before);
 }
+
+#include "platform/sanitizer.h"
+
+#ifdef FIZZPOP_ASAN
+// The address space is one host array: the far heap marks what lies
+// outside its blocks, so a reader that runs past a block is caught.
+TEST_F(MemoryTest, SanitizerSeesPastTheEndOfAFarBlock) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto* p = static_cast<volatile uint8_t*>(farmalloc(5));
+  ASSERT_NE(p, nullptr);
+  p[4] = 1;
+  EXPECT_DEATH(p[5] = 1, "use-after-poison");
+  auto* q = static_cast<volatile uint8_t*>(farrealloc(const_cast<uint8_t*>(p), 40));
+  q[39] = 1;
+  EXPECT_DEATH((void)q[40], "use-after-poison");
+  farfree(const_cast<uint8_t*>(q));
+  EXPECT_DEATH((void)q[0], "use-after-poison");
+}
+#endif

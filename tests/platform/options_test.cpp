@@ -53,6 +53,8 @@ TEST_F(OptionsTest, EachOptionSetsItsSettingOverTheVariable) {
       {{"--scale", "2"}, {{"FIZZPOP_SCALE", "2"}}},
       {{"--scale=fit"}, {{"FIZZPOP_SCALE", "fit"}}},
       {{"--scale", "16"}, {{"FIZZPOP_SCALE", "16"}}},
+      {{"--renderer", "gpu"}, {{"FIZZPOP_RENDERER", "gpu"}}},
+      {{"--renderer=surface"}, {{"FIZZPOP_RENDERER", "surface"}}},
       {{"--window"}, {{"FIZZPOP_FULLSCREEN", "0"}}},
       {{"--window", "--fullscreen"}, {{"FIZZPOP_FULLSCREEN", "1"}}},  // the last one wins
       {{"--headless"}, {{"FIZZPOP_HOST", "headless"}}},
@@ -82,9 +84,9 @@ TEST_F(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(cl.status, 0);
     EXPECT_EQ(cl.err, "");
     EXPECT_EQ(cl.out.rfind("Usage: fizzpop [OPTION]...\nA game.\n", 0), 0u) << cl.out;
-    for (const char* o : {"--fullscreen", "--window", "--scale N|fit", "--data DIR", "--home DIR",
-                          "--headless", "--script FILE", "--shots DIR", "--wav FILE", "--record FILE",
-                          "--play FILE", "--speed N", "--version"})
+    for (const char* o : {"--fullscreen", "--window", "--scale N|fit", "--renderer auto|surface|gpu",
+                          "--data DIR", "--home DIR", "--headless", "--script FILE", "--shots DIR",
+                          "--wav FILE", "--record FILE", "--play FILE", "--speed N", "--version"})
       EXPECT_NE(cl.out.find(std::string("\n  ") + o + " "), std::string::npos) << o;
   }
   CommandLine v = options_read(game(), {"--version"}, {});
@@ -109,6 +111,8 @@ TEST_F(OptionsTest, FaultsNameThemselvesAndPointToHelp) {
       {{"--scale=17"}, {}, "--scale '17': expected 1..16 or fit"},
       {{"--scale", "2x"}, {}, "--scale '2x': expected 1..16 or fit"},
       {{"--scale="}, {}, "--scale '': expected 1..16 or fit"},
+      {{"--renderer", "opengl"}, {}, "--renderer 'opengl': expected auto or surface or gpu"},
+      {{"--renderer"}, {}, "option '--renderer' needs a value (auto|surface|gpu)"},
       {{"--data", "nowhere"}, {}, "--data 'nowhere': no such folder"},
       {{"--home", "script.txt"}, {}, "--home 'script.txt': no such folder"},
       {{"--shots", "nowhere"}, {}, "--shots 'nowhere': no such folder"},
@@ -124,6 +128,7 @@ TEST_F(OptionsTest, FaultsNameThemselvesAndPointToHelp) {
       {{"--speed=17"}, {}, "--speed '17': expected 1..16"},
       {{}, {{"FIZZPOP_SPEED", "fast"}}, "FIZZPOP_SPEED=fast: expected 1..16"},
       {{}, {{"FIZZPOP_SCALE", "2x"}}, "FIZZPOP_SCALE=2x: expected 1..16 or fit"},
+      {{}, {{"FIZZPOP_RENDERER", "GPU"}}, "FIZZPOP_RENDERER=GPU: expected auto or surface or gpu"},
       {{}, {{"FIZZPOP_EPOCH", "abc"}}, "FIZZPOP_EPOCH=abc: expected 0..2147483647"},
       {{}, {{"FIZZPOP_EMS_PAGES", "-1"}}, "FIZZPOP_EMS_PAGES=-1: expected 0..2048"},
       {{}, {{"FIZZPOP_CONV_KB", "700"}}, "FIZZPOP_CONV_KB=700: expected 0..600"},

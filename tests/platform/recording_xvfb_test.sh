@@ -83,6 +83,7 @@ cmp "$work/window/debug.out" "$work/headless/debug.out" >/dev/null ||
   fail "the debug logs differ: $(diff "$work/window/debug.out" "$work/headless/debug.out" | head -20)"
 for f in $(cd "$work/window" && ls); do
   [ -d "$work/window/$f" ] && continue  # replays/: kept by the recorded session only
+  [ "$f" = window.cfg ] && continue    # the window's own, not the game's
   cmp "$work/window/$f" "$work/headless/$f" || fail "$f differs"
 done
 replay=$(ls "$work/window/replays"/*.rec 2>/dev/null | head -1)

@@ -228,7 +228,9 @@ TEST_F(CardTest, TimeConstantSetsTheRate) {
     uint8_t tc;
     uint16_t per_second;
   } cases[] = {{166, 11111}, {131, 8000}, {156, 10000}, {0, 3906}, {234, 45454}};
-  uint8_t* buf = dma_buffer();
+  // A whole 64 KB page of memory, which a count of 65536 reads round.
+  auto* block = static_cast<uint8_t*>(farmalloc(0x20000));
+  uint8_t* buf = block + (0x10000 - (FP_LINEAR(block) & 0xFFFF)) % 0x10000;
   for (const auto& c : cases) {
     ASSERT_TRUE(dsp_reset());
     dma_program(buf, 0);  // 65536 bytes

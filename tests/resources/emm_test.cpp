@@ -92,7 +92,8 @@ TEST_F(Emm, OlderDriverServesWhatItHas) {
   boot({{"FIZZPOP_EMS_VERSION", "3.2"}});
   emm_initialize();
   EXPECT_EQ(emm_get_version(), 0x32);
-  uint8_t map[16];
+  // The driver writes the map at ES:DI, in the machine's memory.
+  auto* map = static_cast<uint8_t*>(farmalloc(16));
   emm_get_map(map);
   EXPECT_EQ(emm_status, 0);
   EXPECT_EQ(emm_map_size(), 16);

@@ -3,9 +3,7 @@
 //
 // The machine resets its devices at every boot, but module state lives in
 // the game's own files; this fixture puts every module back to its start as
-// well (input, diagnostics, graphics, dialogs, settings, hall of fame,
-// resources, sound and the game), after SetUp and after every boot() a test
-// makes.
+// well (support/modules.h), after SetUp and after every boot() a test makes.
 #pragma once
 
 #include <fstream>
@@ -22,6 +20,7 @@
 #include "graphics/artlist.h"
 #include "graphics/cursor.h"
 #include "graphics/display.h"
+#include "graphics/lzss.h"
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "halloffame/hiscs_file.h"
@@ -38,6 +37,7 @@
 #include "sound/settings.h"
 #include "sound/sfx.h"
 #include "support/machine.h"
+#include "support/modules.h"
 #include "support/program.h"
 #include "text/console.h"
 #include "text/filevue.h"
@@ -47,12 +47,12 @@ class ModuleTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    reset_modules();
+    modules_reset();
   }
 
   void boot(const std::map<std::string, std::string>& env = {}) {
     MachineTest::boot(env);
-    reset_modules();
+    modules_reset();
   }
 
   // Boots with an input script for the headless host (commands as in the
@@ -64,39 +64,4 @@ class ModuleTest : public MachineTest {
   }
 
   static std::string read_file(const std::string& path) { return slurp(path); }
-
- private:
-  static void reset_modules() {
-    keyb_reset();
-    tick_reset();
-    mou_reset();
-    ab_reset();
-    dbg_reset();
-    // The graphics modules hold pointers into the old machine's memory.
-    screen_reset();
-    vdr_reset();
-    loadat_reset();
-    rixfile_reset();
-    cursor_reset();
-    popup_reset();
-    joy_reset();
-    filevue_reset();
-    // So do the sound card's buffers and the EMS pages of a database.
-    emm_state_reset();
-    brk_state_reset();
-    db_state_reset();
-    sb_state_reset();
-    mix_state_reset();
-    sfx_state_reset();
-    snd_state_reset();
-    cfg_state_reset();
-    hiscs_state_reset();
-    hiscs_screen_reset();
-    vgaprn_reset();
-    play_reset();
-    bomber_reset();
-    buckets_reset();
-    title_reset();
-    game_reset();
-  }
 };

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "mkdata.h"
+#include "platform/machine.h"
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -37,6 +38,13 @@ void put_long(std::vector<uint8_t>& out, uint32_t v) {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: mkdata ASSETS OUT\n");
+    return 1;
+  }
+  // The LZSS coder's working memory is a machine's far heap: a bare
+  // machine, with no screen and no input, is enough.
+  std::string why;
+  if (machine_boot(MachineConfig{}, &why) != 0) {
+    std::fprintf(stderr, "mkdata: %s\n", why.c_str());
     return 1;
   }
   const std::string assets = argv[1], out = argv[2];

@@ -26,6 +26,10 @@ struct HostFrame {
   bool blink_visible = true;       // blinking characters are shown now
   bool blink_enabled = true;       // attribute bit 7 blinks (else bright background)
   int mouse_col = -1, mouse_row = -1;  // text cell of the driver's pointer, or -1
+  // One byte a cell (picture.h), row by row, not 0 where the screen looks
+  // different from the frame presented before; null when all of it may
+  // (the first frame, a mode switch, a palette change).
+  const uint8_t* changed = nullptr;
 };
 
 struct Host {
@@ -75,5 +79,9 @@ HostFrame machine_frame();
 void frame_to_rgb(const HostFrame& f, std::vector<uint32_t>* out, int* w, int* h);
 // Writes pixels as a PNG file; false on failure.
 bool png_write(const std::string& path, const uint32_t* rgb, int w, int h);
+// Writes palette indices as a paletted PNG file with `colours` entries of
+// 0x00RRGGBB; false on failure.
+bool png_write_indexed(const std::string& path, const uint8_t* pixels, int w, int h, const uint32_t* palette,
+                       int colours);
 // The machine's 8x16 font, 16 bytes per character of code page 437.
 const uint8_t* font8x16();

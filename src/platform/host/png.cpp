@@ -6,8 +6,12 @@
 
 #include "platform/host/host.h"
 
-bool png_write(const std::string& path, const uint32_t* rgb, int w, int h) {
-  std::vector<uint8_t> row(size_t(w) * 3);  // before setjmp: no destructor is skipped
+namespace {
+
+// Writes a PNG file whose header and rows `body` writes.  libpng reports
+// errors by longjmp: body must hold nothing that needs destroying.
+template <class Body>
+bool png_file(const std::string& path, Body body) {
   FILE* fp = std::fopen(path.c_str(), "wb");
   if (!fp) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -18,19 +22,45 @@ bool png_write(const std::string& path, const uint32_t* rgb, int w, int h) {
     return false;
   }
   png_init_io(png, fp);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      uint32_t c = rgb[y * w + x];
-      row[x * 3] = uint8_t(c >> 16);
-      row[x * 3 + 1] = uint8_t(c >> 8);
-      row[x * 3 + 2] = uint8_t(c);
-    }
-    png_write_row(png, row.data());
-  }
+  body(png, info);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(fp) == 0;
+}
+
+}  // namespace
+
+bool png_write(const std::string& path, const uint32_t* rgb, int w, int h) {
+  std::vector<uint8_t> row(size_t(w) * 3);
+  return png_file(path, [&](png_structp png, png_infop info) {
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        uint32_t c = rgb[y * w + x];
+        row[x * 3] = uint8_t(c >> 16);
+        row[x * 3 + 1] = uint8_t(c >> 8);
+        row[x * 3 + 2] = uint8_t(c);
+      }
+      png_write_row(png, row.data());
+    }
+  });
+}
+
+bool png_write_indexed(const std::string& path, const uint8_t* pixels, int w, int h, const uint32_t* palette,
+                       int colours) {
+  png_color entries[256];
+  for (int i = 0; i < colours && i < 256; i++)
+    entries[i] = png_color{uint8_t(palette[i] >> 16), uint8_t(palette[i] >> 8), uint8_t(palette[i])};
+  return png_file(path, [&](png_structp png, png_infop info) {
+    // 16 colours fit in 4 bits a pixel.
+    int depth = colours <= 16 ? 4 : 8;
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, entries, colours);
+    png_write_info(png, info);
+    if (depth < 8) png_set_packing(png);
+    for (int y = 0; y < h; y++) png_write_row(png, pixels + size_t(y) * size_t(w));
+  });
 }

@@ -5,6 +5,7 @@
 // lets time pass.  The whole script is read and checked before the program
 // starts: an unknown command or key name ends the run with status 2.  When
 // the script is done the window counts as closed.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,7 +149,9 @@ Command parse(const std::vector<std::string>& w) {
     c.a = w[1] == "y";
     char* end = nullptr;
     c.value = std::strtod(w[2].c_str(), &end);
-    if (w[2].empty() || *end || c.value < -1 || c.value > 1) throw ParseError{"bad stick position"};
+    // NaN passes no comparison: only a finite number is a position.
+    if (w[2].empty() || *end || !std::isfinite(c.value) || c.value < -1 || c.value > 1)
+      throw ParseError{"bad stick position"};
   } else if (cmd == "joy" && w.size() >= 2 && (w[1] == "down" || w[1] == "up")) {
     need(3);
     c.op = Op::joy_button;

@@ -16,8 +16,15 @@
 
 namespace {
 
+// A wait has just asked the display for its events (SDL_WaitEventTimeout
+// pumps them when it wakes): a poll this soon after it takes only what SDL
+// has queued, without asking the display again.  An idle game wakes some
+// forty times a second, and each asking costs a dozen system calls.
+constexpr auto FRESH = std::chrono::milliseconds(1);
+
 struct SdlHost {
   bool running = false;
+  std::chrono::steady_clock::time_point pumped{};  // when a wait last fetched the events
 };
 SdlHost sh;
 
@@ -67,6 +74,12 @@ void stop() {
 
 int start(std::string* why) {
   stop();
+  SdlRenderer renderer;
+  std::string choice = machine_setting("FIZZPOP_RENDERER");
+  if (!sdl_renderer_setting(choice, &renderer)) {
+    *why = "FIZZPOP_RENDERER=" + choice + " is not a renderer of this program (auto, surface, gpu)";
+    return 2;
+  }
   if (!have_display()) {
     *why = "no display (X or Wayland) to open the window on; FIZZPOP_HOST=headless runs without one";
     return 1;
@@ -78,7 +91,7 @@ int start(std::string* why) {
            "); FIZZPOP_HOST=headless runs without one";
     return 1;
   }
-  if (!sdl_video_open(why)) {
+  if (!sdl_video_open(renderer, why)) {
     SDL_Quit();
     return 1;
   }
@@ -91,7 +104,11 @@ int start(std::string* why) {
 void poll() {
   if (!sh.running) return;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) handle(e);
+  if (std::chrono::steady_clock::now() - sh.pumped < FRESH) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+  } else {
+    while (SDL_PollEvent(&e)) handle(e);
+  }
   sdl_input_flush();
   sdl_input_follow_program();
 }
@@ -105,13 +122,15 @@ uint64_t wait(uint64_t until) {
   while (now < deadline) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)))) {
+    bool got = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)));
+    now = sh.pumped = steady_clock::now();
+    if (got) {
       handle(e);
-      while (SDL_PollEvent(&e)) handle(e);  // a key's text comes with it
+      // A key's text came with it, in the same fetch.
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
       sdl_input_flush();
       if (machine_input_waiting()) break;  // the machine takes it now
     }
-    now = steady_clock::now();
   }
   return until;
 }

@@ -12,25 +12,66 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/host/picture.h"
 
 struct HostFrame;
 
 // ------------------------------------------------------------ video
-// Opens the window and its renderer; false with a reason in *why.
-bool sdl_video_open(std::string* why);
+// The presenter FIZZPOP_RENDERER names: auto (the window surface where the
+// video driver has a framebuffer of its own, the GPU renderer where it has
+// none), surface or gpu.  False for anything else.
+enum class SdlRenderer { automatic, surface, gpu };
+bool sdl_renderer_setting(const std::string& value, SdlRenderer* out);
+// Opens the window and the presenter; false with a reason in *why.
+bool sdl_video_open(SdlRenderer choice, std::string* why);
 void sdl_video_close();
 void sdl_video_present(const HostFrame& frame);
-// Draws the last picture again (after an expose or a resize).
+// Draws the last picture again, borders included (after an expose or a resize).
 void sdl_video_redraw();
 void sdl_video_toggle_fullscreen();
-// Saves the picture on screen as a PNG in the current folder under the
-// first free name; returns that name, or "" when it could not.
-std::string sdl_video_save_shot();
+// Saves the picture on screen as a paletted PNG of 1600x1200 (each pixel
+// of mode 13h 5 wide and 6 tall) in the player folder under the first free
+// name.  Returns true with the file's path in *said, or false with why not.
+bool sdl_video_save_shot(std::string* said);
 SDL_Window* sdl_video_window();
+// The presenter in use: "surface" or "gpu" ("" before the window opens).
+const char* sdl_video_presenter();
 // Gives the window the game's icon (sdl_icon.cpp).
 void sdl_icon_set(SDL_Window* window);
 // Where the picture sits in the window, in window coordinates.
 SDL_Rect sdl_video_picture();
+// Where the picture sits in an output of w x h pixels, as set up.
+SDL_Rect sdl_video_box(int w, int h);
+
+// The window as the player left it (sdl_prefs.cpp): "0" or "1", and "1"
+// to "16" or "fit", as --fullscreen/--window and --scale say them; ""
+// when the file does not say.
+struct WindowPrefs {
+  std::string fullscreen, scale;
+};
+// Reads and writes "window.cfg" in the folder (the player folder; "" is
+// none: nothing is remembered).
+WindowPrefs sdl_prefs_load(const std::string& folder);
+bool sdl_prefs_save(const std::string& folder, const WindowPrefs& prefs);
+WindowPrefs sdl_prefs_parse(const std::string& text);
+std::string sdl_prefs_text(const WindowPrefs& prefs);
+
+// A way of putting the picture into the window (sdl_present_*.cpp).
+struct SdlPresenter {
+  const char* name;
+  // Starts drawing into the window; false when it cannot there.
+  bool (*open)(SDL_Window* window);
+  void (*close)();
+  // Draws what changed in pic: the rectangles (in pic's pixels), or all
+  // of it and the black around it when `all` is set.
+  void (*draw)(const IndexedPicture& pic, const std::vector<PixelRect>& rects, bool all);
+};
+// Our own scaler into the window surface, sending only what changed.
+extern const SdlPresenter sdl_present_surface;
+// SDL's renderer: the picture uploaded as a texture and scaled by the GPU.
+extern const SdlPresenter sdl_present_gpu;
 
 // ------------------------------------------------------------ input
 void sdl_input_open();

@@ -380,9 +380,9 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
         case HostKey::fullscreen: sdl_video_toggle_fullscreen(); break;
         case HostKey::release_mouse: sdl_input_release_mouse(); break;
         case HostKey::save_shot: {
-          std::string name = sdl_video_save_shot();
-          if (name.empty()) std::fprintf(stderr, "fizzpop: cannot save the screen here\n");
-          else std::fprintf(stderr, "fizzpop: screen saved as %s\n", name.c_str());
+          std::string said;
+          if (sdl_video_save_shot(&said)) std::fprintf(stderr, "fizzpop: screen saved as %s\n", said.c_str());
+          else std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", said.c_str());
           break;
         }
         case HostKey::none: break;

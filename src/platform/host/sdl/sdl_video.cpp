@@ -3,9 +3,9 @@
 // number when one fits, centred on black.
 //
 // The machine presents only at waits and only when the picture changed, at
-// most once per refresh; each present converts the frame, uploads one
-// texture and shows it at once (no vertical sync: the machine keeps its
-// own 70 Hz, and a present must not hold it up).
+// most once per refresh, and says which cells changed.  The window keeps
+// the picture in palette indices, brings the changed cells up to date and
+// hands their rectangles to the presenter (sdl_present_*.cpp).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "platform/host/host.h"
 #include "platform/host/sdl/sdl_host.h"
@@ -21,50 +21,96 @@
 
 namespace {
 
+// Screen shots are 1600x1200: each pixel of mode 13h 5 wide and 6 tall.
+constexpr int SHOT_W = 1600, SHOT_H = 1200;
+
 struct Video {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
-  int tex_w = 0, tex_h = 0;
-  bool integer = true;        // whole-number scaling
+  const SdlPresenter* presenter = nullptr;
+  bool integer = true;  // whole-number scaling
+  int scale = 2;        // the window's size when it opens, times 320x240
   bool fullscreen = false;
-  std::vector<uint32_t> rgb;  // the picture on screen
-  int w = 0, h = 0;
+  int windowed_w = 0, windowed_h = 0;  // its size before it went full screen
+  IndexedPicture pic;  // the picture on screen
+  std::vector<PixelRect> rects;
 };
 Video vid;
 
-// The first scale whose window fits the desktop, at most three times.
-int initial_scale() {
+// The largest scale up to `most` whose window fits the desktop.
+int initial_scale(int most) {
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 2;
-  int k = std::min({3, (usable.w - 32) / 320, (usable.h - 64) / 240});
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return std::min(most, 2);
+  int k = std::min({most, (usable.w - 32) / 320, (usable.h - 64) / 240});
   return std::max(k, 1);
 }
 
-bool make_texture(int w, int h) {
-  if (vid.texture && vid.tex_w == w && vid.tex_h == h) return true;
-  if (vid.texture) SDL_DestroyTexture(vid.texture);
-  vid.texture = SDL_CreateTexture(vid.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-  if (!vid.texture) return false;
-  SDL_SetTextureScaleMode(vid.texture, SDL_ScaleModeNearest);
-  vid.tex_w = w;
-  vid.tex_h = h;
-  return true;
+// The window as it is now, to be opened so next time.
+WindowPrefs window_left() {
+  int w = vid.windowed_w, h = vid.windowed_h;
+  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &w, &h);
+  int k = std::clamp(std::min(w / 320, h / 240), 1, 16);
+  return WindowPrefs{vid.fullscreen ? "1" : "0", vid.integer ? std::to_string(k) : "fit"};
 }
 
-void draw() {
-  SDL_SetRenderDrawColor(vid.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(vid.renderer);
-  if (vid.texture) {
-    int ow, oh;
-    SDL_GetRendererOutputSize(vid.renderer, &ow, &oh);
-    SDL_Rect dst = sdl_picture_rect(ow, oh, vid.integer);
-    SDL_RenderCopy(vid.renderer, vid.texture, nullptr, &dst);
+SDL_Window* make_window() {
+  SDL_Window* w = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * vid.scale,
+                                   240 * vid.scale, SDL_WINDOW_RESIZABLE);
+  if (!w) return nullptr;
+  SDL_SetWindowMinimumSize(w, 320, 240);
+  sdl_icon_set(w);
+  return w;
+}
+
+// The window surface in the video driver's own framebuffer (X11: shared
+// memory), never SDL's stand-in through its renderer, which would load
+// the GL libraries that this path exists to avoid.  SDL decides once per
+// start of its video, at the first surface asked for.
+bool native_surface() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return sdl_present_surface.open(vid.window);
+}
+
+// The presenter asked for, in the window just opened.
+bool open_presenter(SdlRenderer choice, std::string* why) {
+  if (choice != SdlRenderer::gpu && native_surface()) {
+    vid.presenter = &sdl_present_surface;
+    return true;
   }
-  SDL_RenderPresent(vid.renderer);
+  if (choice == SdlRenderer::surface) {
+    // No framebuffer of the driver's own (Wayland): the surface then is
+    // SDL's stand-in, which takes a fresh start of SDL's video to ask for.
+    SDL_DestroyWindow(vid.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+    vid.window = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? make_window() : nullptr;
+    if (vid.window && sdl_present_surface.open(vid.window)) {
+      vid.presenter = &sdl_present_surface;
+      return true;
+    }
+    *why = std::string("cannot draw into the window's surface: ") + SDL_GetError();
+    return false;
+  }
+  if (sdl_present_gpu.open(vid.window)) {
+    vid.presenter = &sdl_present_gpu;
+    return true;
+  }
+  *why = std::string("cannot draw in the window: ") + SDL_GetError();
+  return false;
+}
+
+void draw_all() {
+  if (vid.presenter) vid.presenter->draw(vid.pic, vid.rects, true);
 }
 
 }  // namespace
+
+bool sdl_renderer_setting(const std::string& value, SdlRenderer* out) {
+  if (value.empty() || value == "auto") *out = SdlRenderer::automatic;
+  else if (value == "surface") *out = SdlRenderer::surface;
+  else if (value == "gpu") *out = SdlRenderer::gpu;
+  else return false;
+  return true;
+}
 
 SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
   int k = std::min(w / 320, h / 240);
@@ -82,85 +128,110 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
   return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
 }
 
-bool sdl_video_open(std::string* why) {
+bool sdl_video_open(SdlRenderer choice, std::string* why) {
   vid = Video{};
   // --scale N opens the window N times 320x240; fit fills it instead of
-  // keeping whole numbers.
-  std::string scale = machine_setting("FIZZPOP_SCALE");
+  // keeping whole numbers.  Without the option (or its variable) the window
+  // opens as it was left, as far as the desktop has room for it.
+  WindowPrefs left = sdl_prefs_load(machine_player_folder());
+  std::string scale = machine_setting("FIZZPOP_SCALE"), full = machine_setting("FIZZPOP_FULLSCREEN");
+  bool remembered = scale.empty() && !left.scale.empty();
+  if (remembered) scale = left.scale;
   vid.integer = scale != "fit";
-  int k = scale.empty() || scale == "fit" ? initial_scale() : std::atoi(scale.c_str());
-  vid.window = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * k,
-                                240 * k, SDL_WINDOW_RESIZABLE);
+  if (scale.empty() || scale == "fit") vid.scale = initial_scale(3);
+  else vid.scale = remembered ? initial_scale(std::atoi(scale.c_str())) : std::atoi(scale.c_str());
+  vid.window = make_window();
   if (!vid.window) {
     *why = std::string("cannot open the window: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(vid.window, 320, 240);
-  sdl_icon_set(vid.window);
-  vid.renderer = SDL_CreateRenderer(vid.window, -1, SDL_RENDERER_ACCELERATED);
-  if (!vid.renderer) vid.renderer = SDL_CreateRenderer(vid.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!vid.renderer) {
-    *why = std::string("cannot draw in the window: ") + SDL_GetError();
+  if (!open_presenter(choice, why)) {
     sdl_video_close();
     return false;
   }
-  if (machine_setting("FIZZPOP_FULLSCREEN") == "1") sdl_video_toggle_fullscreen();
-  draw();
+  if ((full.empty() ? left.fullscreen : full) == "1") sdl_video_toggle_fullscreen();
+  draw_all();
   return true;
 }
 
 void sdl_video_close() {
-  if (vid.texture) SDL_DestroyTexture(vid.texture);
-  if (vid.renderer) SDL_DestroyRenderer(vid.renderer);
+  if (vid.presenter) {
+    sdl_prefs_save(machine_player_folder(), window_left());
+    vid.presenter->close();
+  }
   if (vid.window) SDL_DestroyWindow(vid.window);
   vid = Video{};
 }
 
 void sdl_video_present(const HostFrame& frame) {
-  if (!vid.renderer) return;
-  frame_to_rgb(frame, &vid.rgb, &vid.w, &vid.h);
-  if (!make_texture(vid.w, vid.h)) return;
-  SDL_UpdateTexture(vid.texture, nullptr, vid.rgb.data(), vid.w * 4);
-  draw();
+  if (!vid.presenter) return;
+  bool all = !frame.changed || vid.pic.text != frame.text || vid.pic.pixels.empty();
+  picture_update(&vid.pic, frame, all);
+  vid.rects.clear();
+  if (!all) {
+    const int cw = cell_w(frame.text), ch = cell_h(frame.text);
+    changed_rects(frame.changed, cell_cols(frame.text), CELL_ROWS, &vid.rects);
+    for (PixelRect& r : vid.rects) r = PixelRect{r.x * cw, r.y * ch, r.w * cw, r.h * ch};
+  }
+  vid.presenter->draw(vid.pic, vid.rects, all);
 }
 
-void sdl_video_redraw() {
-  if (vid.renderer) draw();
-}
+void sdl_video_redraw() { draw_all(); }
 
 void sdl_video_toggle_fullscreen() {
   if (!vid.window) return;
+  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &vid.windowed_w, &vid.windowed_h);
   vid.fullscreen = !vid.fullscreen;
   SDL_SetWindowFullscreen(vid.window, vid.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  draw();
+  // Back in a window, the size it had (not every video driver keeps it).
+  if (!vid.fullscreen) SDL_SetWindowSize(vid.window, vid.windowed_w, vid.windowed_h);
+  draw_all();
 }
 
-std::string sdl_video_save_shot() {
-  if (vid.rgb.empty()) {
-    HostFrame f = machine_frame();
-    frame_to_rgb(f, &vid.rgb, &vid.w, &vid.h);
+bool sdl_video_save_shot(std::string* said) {
+  std::string folder = machine_player_folder();
+  if (folder.empty()) {
+    *said = "there is no player folder to save it in";
+    return false;
   }
-  // The name is taken with O_EXCL, so an existing file is never overwritten.
+  if (vid.pic.pixels.empty()) picture_update(&vid.pic, machine_frame(), true);
+  // Palette indices scaled as the window would show them at 1600x1200.
+  ScaleMap map;
+  scale_map(&map, vid.pic.w, vid.pic.h, SHOT_W, SHOT_H);
+  uint32_t same[256];
+  for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
+  std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
+  scale_rect(map, vid.pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, vid.pic.w, vid.pic.h});
+  // The name is taken with O_EXCL, so an existing file (or link) is never
+  // written through.
   for (int n = 1; n <= 9999; n++) {
     char name[32];
-    std::snprintf(name, sizeof name, "fizzpop%04d.png", n);
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    std::snprintf(name, sizeof name, "/fizzpop%04d.png", n);
+    *said = folder + name;
+    int fd = ::open(said->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return "";
+      *said = folder + ": " + std::strerror(errno);
+      return false;
     }
     ::close(fd);
-    if (png_write(name, vid.rgb.data(), vid.w, vid.h)) return name;
-    ::unlink(name);
-    return "";
+    if (png_write_indexed(*said, big.data(), SHOT_W, SHOT_H, vid.pic.palette, vid.pic.colours)) return true;
+    ::unlink(said->c_str());
+    *said += ": cannot be written";
+    return false;
   }
-  return "";
+  *said = folder + " holds fizzpop0001.png to fizzpop9999.png already";
+  return false;
 }
 
 SDL_Window* sdl_video_window() { return vid.window; }
 
+const char* sdl_video_presenter() { return vid.presenter ? vid.presenter->name : ""; }
+
+SDL_Rect sdl_video_box(int w, int h) { return sdl_picture_rect(w, h, vid.integer); }
+
 SDL_Rect sdl_video_picture() {
   int w = 0, h = 0;
   if (vid.window) SDL_GetWindowSize(vid.window, &w, &h);
-  return sdl_picture_rect(w, h, vid.integer);
+  return sdl_video_box(w, h);
 }

@@ -1,12 +1,21 @@
 // The SDL front end: its pure helpers, and the host itself on SDL's dummy
 // video and audio drivers, fed with SDL events pushed into its queue.
 #include <SDL.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,79 @@ namespace {
 
 bool same(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// A display server of the tests' own, stopped when it goes out of scope.
+class Server {
+ public:
+  static bool installed(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+      size_t end = dirs.find(':', at);
+      if (end == std::string::npos) end = dirs.size();
+      if (::access((dirs.substr(at, end - at) + "/" + program).c_str(), X_OK) == 0) return true;
+      at = end + 1;
+    }
+    return false;
+  }
+  // Starts argv with these variables added, its output going nowhere.
+  void start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {}) {
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ~Server() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Xvfb on a display it picks itself (":N"), or "" when it did not start.
+std::string start_xvfb(Server* x) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  x->start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  ::close(fds[1]);
+  pollfd p{fds[0], POLLIN, 0};
+  char buf[16] = {};
+  ssize_t n = ::poll(&p, 1, 10000) == 1 ? ::read(fds[0], buf, sizeof buf - 1) : 0;
+  ::close(fds[0]);
+  return n > 0 ? ":" + std::to_string(std::atoi(buf)) : "";
+}
+
+// A Wayland compositor in a window of that X display, its socket
+// `runtime`/fizzpop-wl; false when it did not come up.
+bool start_weston(Server* w, const std::string& display, const std::string& runtime) {
+  w->start({"weston", "--backend=x11-backend.so", "--socket=fizzpop-wl", "--width=1024", "--height=800"},
+           {{"DISPLAY", display}, {"XDG_RUNTIME_DIR", runtime}});
+  for (int i = 0; i < 100; i++) {
+    if (::access((runtime + "/fizzpop-wl").c_str(), F_OK) == 0) return true;
+    ::usleep(100000);
+  }
+  return false;
+}
+
+// Whether a GL library is mapped into this process.
+bool gl_loaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    for (const char* lib : {"/libGL", "/libEGL", "_dri.so", "/libgallium"})
+      if (line.find(lib) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace
@@ -143,18 +225,21 @@ class SdlHostTest : public MachineTest {
     MachineTest::SetUp();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_), 0) << why_;
+    ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_RENDERER", renderer_}}, &why_), 0) << why_;
   }
   void TearDown() override {
     host_sdl()->stop();
     MachineTest::TearDown();
   }
 
-  int boot_sdl(const std::map<std::string, std::string>& env, std::string* why) {
+  // player: the player folder ("" the current folder, "-" none at all).
+  int boot_sdl(const std::map<std::string, std::string>& env, std::string* why, const std::string& player = "") {
     MachineConfig cfg;
     cfg.host = host_sdl();
     cfg.trap_exit = true;
     cfg.env = env;
+    cfg.player_folder = player == "-" ? "" : player;
+    cfg.player_ok = player != "-";
     cfg.env["FIZZPOP_EPOCH"] = "946728000";
     return machine_boot(cfg, why);
   }
@@ -222,6 +307,7 @@ class SdlHostTest : public MachineTest {
   }
 
   std::string why_;
+  std::string renderer_;  // FIZZPOP_RENDERER
 };
 
 TEST_F(SdlHostTest, KeysReachTheMachineAsAPcKeyboardSendsThem) {
@@ -259,6 +345,270 @@ TEST_F(SdlHostTest, WindowChordsNeverReachTheMachine) {
   }
 }
 
+TEST_F(SdlHostTest, ScreenShotsArePalettedAtFivePixelsBySix) {
+  Regs r;
+  r.x.ax = 0x13;
+  int86(0x10, r);
+  for (int i = 0; i < 64000; i++) vga()[i] = uint8_t(i % 320 + i / 320 * 3);
+  advance_ms(30);
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+
+  FILE* f = std::fopen("fizzpop0001.png", "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ASSERT_EQ(setjmp(png_jmpbuf(png)), 0);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(png_get_image_width(png, info), 1600u);
+  ASSERT_EQ(png_get_image_height(png, info), 1200u);
+  ASSERT_EQ(png_get_bit_depth(png, info), 8);
+  png_colorp entries;
+  int colours = 0;
+  png_get_PLTE(png, info, &entries, &colours);
+  EXPECT_EQ(colours, 256);
+  const uint8_t* dac = machine_dac();
+  EXPECT_EQ(entries[9].red, (dac[27] << 2) | (dac[27] >> 4));
+  std::vector<uint8_t> row(1600);
+  int wrong = 0;
+  for (int y = 0; y < 1200; y++) {
+    png_read_row(png, row.data(), nullptr);
+    for (int x = 0; x < 1600; x++) wrong += row[x] != vga()[y / 6 * 320 + x / 5];
+  }
+  EXPECT_EQ(wrong, 0);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+}
+
+TEST(SdlPrefs, AFileThatSaysSomethingElseCountsAsUnsaid) {
+  const struct {
+    const char* text;
+    const char* fullscreen;
+    const char* scale;
+  } cases[] = {
+      {"fullscreen 1\nscale 3\n", "1", "3"},
+      {"# a comment\nscale fit\nfullscreen 0", "0", "fit"},
+      {"scale 16\nscale 17\n", "", "16"},  // out of range: the line before stands
+      {"fullscreen yes\nscale 0\nscale 2x\nscale -1\n", "", ""},
+      {"scale 3 4\nfullscreen\n\n\x01\xff", "", ""},
+      {"", "", ""},
+  };
+  for (auto& c : cases) {
+    WindowPrefs p = sdl_prefs_parse(c.text);
+    EXPECT_EQ(p.fullscreen, c.fullscreen) << c.text;
+    EXPECT_EQ(p.scale, c.scale) << c.text;
+    WindowPrefs again = sdl_prefs_parse(sdl_prefs_text(p));
+    EXPECT_EQ(again.fullscreen, p.fullscreen);
+    EXPECT_EQ(again.scale, p.scale);
+  }
+}
+
+TEST_F(SdlHostTest, TheWindowOpensAsItWasLeft) {
+  auto saved = [] {
+    std::ifstream in("window.cfg");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto window_size = [] {
+    int w, h;
+    SDL_GetWindowSize(sdl_video_window(), &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  };
+  auto fullscreen = [] { return (SDL_GetWindowFlags(sdl_video_window()) & SDL_WINDOW_FULLSCREEN) != 0; };
+  const std::map<std::string, std::string> dummy = {{"SDL_VIDEODRIVER", "dummy"}};
+
+  // A window made one time 320x240 and then put in full screen.
+  SDL_SetWindowSize(sdl_video_window(), 330, 250);
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  take_events();
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 1\nscale 1\n"), std::string::npos) << saved();
+
+  ASSERT_EQ(boot_sdl(dummy, &why_), 0) << why_;
+  EXPECT_TRUE(fullscreen());
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
+  take_events();
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(window_size(), "320x240");
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 0\nscale 1\n"), std::string::npos) << saved();
+
+  // The options (here their variables) beat what the file says, and are
+  // what the file says next.
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_SCALE", "2"}, {"FIZZPOP_FULLSCREEN", "1"}}, &why_),
+            0);
+  EXPECT_TRUE(fullscreen());
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 1\nscale 2\n"), std::string::npos) << saved();
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_SCALE", "fit"}, {"FIZZPOP_FULLSCREEN", "0"}}, &why_),
+            0);
+  EXPECT_FALSE(fullscreen());
+  host_sdl()->stop();
+  EXPECT_NE(saved().find("\nfullscreen 0\nscale fit\n"), std::string::npos) << saved();
+
+  // A damaged file is a window as it opens the first time.
+  std::ofstream("window.cfg") << "fullscreen \x01\nscale 99\n";
+  ASSERT_EQ(boot_sdl(dummy, &why_), 0) << why_;
+  EXPECT_FALSE(fullscreen());
+  EXPECT_EQ(window_size(), "640x480");  // the dummy desktop's 1024x768 has room for 2x
+}
+
+TEST_F(SdlHostTest, ScreenShotsGoToThePlayerFolderAndSaySo) {
+  host_sdl()->stop();
+  std::filesystem::remove("window.cfg");  // the window of SetUp's, in the current folder
+  ASSERT_EQ(::mkdir("player", 0755), 0);
+  std::string player = dir() + "/player";
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_, player), 0) << why_;
+  testing::internal::CaptureStderr();
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "fizzpop: screen saved as " + player + "/fizzpop0001.png\n");
+  EXPECT_TRUE(std::filesystem::is_regular_file(player + "/fizzpop0001.png"));
+  host_sdl()->stop();
+  EXPECT_TRUE(std::filesystem::is_regular_file(player + "/window.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("window.cfg"));
+
+  // Without a player folder nothing is written, and the player is told.
+  ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}}, &why_, "-"), 0) << why_;
+  testing::internal::CaptureStderr();
+  chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
+  take_events();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "fizzpop: cannot save the screen: there is no player folder to save it in\n");
+  host_sdl()->stop();
+  EXPECT_FALSE(std::filesystem::exists("window.cfg"));
+  EXPECT_FALSE(std::filesystem::exists("fizzpop0001.png"));
+}
+
+TEST_F(SdlHostTest, TheRendererSettingPicksThePresenter) {
+  // The dummy video driver has a framebuffer of its own, as X11 has.
+  const struct {
+    const char* value;
+    const char* presenter;  // "" when the setting is refused
+  } cases[] = {
+      {"", "surface"}, {"auto", "surface"}, {"surface", "surface"}, {"gpu", "gpu"},
+      {"GPU", ""},     {"opengl", ""},      {"auto ", ""},
+  };
+  for (auto& c : cases) {
+    host_sdl()->stop();
+    std::string why;
+    int status = boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_RENDERER", c.value}}, &why);
+    if (*c.presenter) {
+      EXPECT_EQ(status, 0) << c.value << ": " << why;
+      EXPECT_STREQ(sdl_video_presenter(), c.presenter) << c.value;
+    } else {
+      EXPECT_EQ(status, 2) << c.value;
+      EXPECT_EQ(why, "FIZZPOP_RENDERER=" + std::string(c.value) +
+                         " is not a renderer of this program (auto, surface, gpu)");
+      EXPECT_EQ(sdl_video_window(), nullptr) << c.value;  // no window was opened
+    }
+  }
+}
+
+TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
+  host_sdl()->stop();
+  if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  Server x;
+  std::string display = start_xvfb(&x);
+  ASSERT_NE(display, "");
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  std::map<std::string, std::string> env = {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}};
+  ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
+  EXPECT_STREQ(sdl_video_presenter(), "surface");
+  Regs r;
+  r.x.ax = 0x13;
+  int86(0x10, r);
+  std::memset(vga(), 4, 64000);
+  advance_ms(30);
+  std::memset(vga() + 100 * 320, 5, 320);
+  advance_ms(30);
+  EXPECT_FALSE(gl_loaded());
+
+  // The GPU renderer, asked for, is what loads them.
+  host_sdl()->stop();
+  env["FIZZPOP_RENDERER"] = "gpu";
+  ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
+  EXPECT_STREQ(sdl_video_presenter(), "gpu");
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(SDL_GetRenderer(sdl_video_window()), &info);
+  if (std::string(info.name).rfind("opengl", 0) == 0) {
+    EXPECT_TRUE(gl_loaded()) << info.name;
+  }
+  host_sdl()->stop();
+}
+
+// Wayland gives SDL no framebuffer of its own: auto takes the GPU renderer
+// there, and the surface, asked for, is SDL's stand-in.  Needs Xvfb and
+// weston (not installed by tools/deps.sh: skipped without them).
+TEST_F(SdlHostTest, UnderWaylandAutoTakesTheGpuRenderer) {
+  host_sdl()->stop();
+  if (!Server::installed("Xvfb") || !Server::installed("weston")) GTEST_SKIP() << "needs Xvfb and weston";
+  Server x, w;
+  std::string display = start_xvfb(&x), runtime = dir() + "/run";
+  ASSERT_NE(display, "");
+  ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  ASSERT_TRUE(start_weston(&w, display, runtime));
+  unsetenv("DISPLAY");  // a session without X
+  setenv("SDL_VIDEODRIVER", "wayland", 1);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "fizzpop-wl", 1);
+  for (auto [choice, presenter] : {std::pair{"auto", "gpu"}, {"surface", "surface"}, {"gpu", "gpu"}}) {
+    host_sdl()->stop();
+    ASSERT_EQ(boot_sdl({{"WAYLAND_DISPLAY", "fizzpop-wl"}, {"FIZZPOP_RENDERER", choice}}, &why_), 0) << why_;
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "wayland");
+    EXPECT_STREQ(sdl_video_presenter(), presenter) << choice;
+    Regs r;
+    r.x.ax = 0x13;
+    int86(0x10, r);
+    std::memset(vga(), 4, 64000);
+    advance_ms(30);
+  }
+  host_sdl()->stop();
+}
+
+TEST_F(SdlHostTest, ThePointerMapsToThePixelDrawnUnderIt) {
+  Regs r;
+  // Every index its own colour, every neighbour its own index.
+  auto setup = [&] {
+    r.x.ax = 0x13;
+    int86(0x10, r);
+    outportb(0x3C8, 0);
+    for (int i = 0; i < 256; i++)
+      for (int v : {i & 63, (i >> 6) * 20, 63 - (i & 63)}) outportb(0x3C9, uint8_t(v));
+    for (int i = 0; i < 64000; i++) vga()[i] = uint8_t(i % 320 + i / 320 * 3);
+  };
+  const struct {
+    int w, h;
+    const char* scale;
+  } windows[] = {{960, 720, "integer"}, {1001, 777, "fit"}, {800, 480, "integer"}, {1600, 1200, "integer"}};
+  for (auto& win : windows) {
+    host_sdl()->stop();
+    ASSERT_EQ(boot_sdl({{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_SCALE", win.scale}}, &why_), 0) << why_;
+    SDL_SetWindowSize(sdl_video_window(), win.w, win.h);
+    setup();
+    advance_ms(30);
+    SDL_Surface* s = SDL_GetWindowSurface(sdl_video_window());
+    ASSERT_EQ(s->format->BytesPerPixel, 4);
+    SDL_Rect pic = sdl_video_picture();
+    int wrong = 0;
+    for (int wy = pic.y; wy < pic.y + pic.h; wy++) {
+      for (int wx = pic.x; wx < pic.x + pic.w; wx++) {
+        int x, y;
+        sdl_window_to_driver(pic, wx, wy, &x, &y);
+        const uint8_t* c = machine_dac() + vga()[y * 320 + x / 2] * 3;
+        uint8_t rr, gg, bb;
+        SDL_GetRGB(static_cast<uint32_t*>(s->pixels)[wy * s->pitch / 4 + wx], s->format, &rr, &gg, &bb);
+        wrong += rr >> 2 != c[0] || gg >> 2 != c[1] || bb >> 2 != c[2];
+      }
+    }
+    EXPECT_EQ(wrong, 0) << win.w << "x" << win.h << " " << win.scale;
+  }
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramThroughItsExitHooks) {
   static bool hook_ran;
   hook_ran = false;
@@ -292,26 +642,40 @@ TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
 #endif
 }
 
-// Reads the window's pixels after the machine presented.
-class SdlPictureTest : public SdlHostTest {
+// Reads the window's pixels after the machine presented, with each of
+// the two presenters.
+class SdlPictureTest : public SdlHostTest, public testing::WithParamInterface<const char*> {
  protected:
+  void SetUp() override {
+    renderer_ = GetParam();
+    SdlHostTest::SetUp();
+    ASSERT_STREQ(sdl_video_presenter(), GetParam());
+  }
   uint32_t pixel(int x, int y) {
-    SDL_Renderer* r = SDL_GetRenderer(sdl_video_window());
-    uint32_t v = 0;
-    SDL_Rect one{x, y, 1, 1};
-    EXPECT_EQ(SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
-    return v & 0xFFFFFF;
+    if (SDL_Renderer* r = SDL_GetRenderer(sdl_video_window())) {
+      uint32_t v = 0;
+      SDL_Rect one{x, y, 1, 1};
+      EXPECT_EQ(SDL_RenderReadPixels(r, &one, SDL_PIXELFORMAT_RGB888, &v, 4), 0) << SDL_GetError();
+      return v & 0xFFFFFF;
+    }
+    SDL_Surface* s = SDL_GetWindowSurface(sdl_video_window());
+    uint8_t r, g, b;
+    SDL_GetRGB(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | g << 8 | b;
+  }
+  static void set_colour(uint8_t i, uint8_t r, uint8_t g, uint8_t b) {
+    outportb(0x3C8, i);
+    for (uint8_t v : {r, g, b}) outportb(0x3C9, v);
   }
 };
 
-TEST_F(SdlPictureTest, ModeThirteenIsShownFourByThreeOnBlack) {
+TEST_P(SdlPictureTest, ModeThirteenIsShownFourByThreeOnBlack) {
   SDL_SetWindowSize(sdl_video_window(), 800, 480);  // 2x: a 640x480 picture, 80 pixels each side
   Regs r;
   r.x.ax = 0x13;
   int86(0x10, r);
-  outportb(0x3C8, 1);
-  for (uint8_t v : {63, 0, 0}) outportb(0x3C9, v);  // colour 1: red
-  std::memset(vga() + 100 * 320, 1, 320);          // one line, in the middle
+  set_colour(1, 63, 0, 0);                   // red
+  std::memset(vga() + 100 * 320, 1, 320);  // one line, in the middle
   vga()[0] = 1;
   advance_ms(30);
   EXPECT_EQ(pixel(80, 0), 0xFF0000u);   // the first pixel, at the picture's corner
@@ -322,7 +686,36 @@ TEST_F(SdlPictureTest, ModeThirteenIsShownFourByThreeOnBlack) {
   EXPECT_EQ(pixel(400, 240), 0xFF0000u);
   EXPECT_EQ(pixel(400, 241), 0xFF0000u);
   EXPECT_EQ(pixel(400, 243), 0u);
+
+  // A change of a few cells is drawn; after a palette change, all of it is.
+  vga()[199 * 320 + 319] = 1;
+  advance_ms(30);
+  EXPECT_EQ(pixel(80 + 639, 479), 0xFF0000u);
+  set_colour(1, 0, 0, 63);
+  advance_ms(30);
+  EXPECT_EQ(pixel(80, 0), 0x0000FFu);
+  EXPECT_EQ(pixel(400, 240), 0x0000FFu);
+  EXPECT_EQ(pixel(80 + 639, 479), 0x0000FFu);
 }
+
+TEST_P(SdlPictureTest, TextModeAndItsCursorAreDrawn) {
+  SDL_SetWindowSize(sdl_video_window(), 640, 480);  // 640x400 text, each line 1.2 rows
+  cputs("\xDB");                                      // a full block at 0,0, white on black
+  advance_ms(30);
+  EXPECT_EQ(pixel(0, 0), 0xAAAAAAu);
+  EXPECT_EQ(pixel(8, 0), 0u);
+  // The cursor (two lines at the bottom of its cell) flashes at 1,0.
+  bool seen_on = false, seen_off = false;
+  for (int i = 0; i < 40 && !(seen_on && seen_off); i++) {
+    advance_ms(20);
+    (pixel(8, 18) == 0xAAAAAAu ? seen_on : seen_off) = true;
+  }
+  EXPECT_TRUE(seen_on);
+  EXPECT_TRUE(seen_off);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presenters, SdlPictureTest, testing::Values("surface", "gpu"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(SdlHostTest, PointerFollowsTheHostWhileTheProgramReadsPositions) {
   // The dummy window is 640x480 (2x): the picture fills it.
