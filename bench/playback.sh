@@ -83,7 +83,7 @@ awk -v n="$((secs * 20))" 'BEGIN {
   }
 }' >"$work/moves"
 xdotool mousedown 1
-end=$(echo "$(now) $secs" | awk '{print $1 + $2}')
+end=$(echo "$(now) $secs" | awk '{printf "%.3f", $1 + $2}')
 i=0
 while read -r dx dy; do
   xdotool mousemove_relative -- "$dx" "$dy"
