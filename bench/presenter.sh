@@ -61,14 +61,18 @@ for r in auto gpu; do
     (cd "$work/start_$r$i" &&
       FIZZPOP_RENDERER=$r FIZZPOP_EXEC_NS=$(date +%s%N) exec "$startup" >/dev/null 2>"$work/start_$r$i.err") ||
       true
-    grep -h 'first present' "$work/start_$r$i.err" | awk '{print $NF == "ms" ? $(NF - 1) : $NF}'
+    # The time taken and the CPU time used, in ms, on one line.
+    grep -h -E '^(exec to the first present|CPU time)' "$work/start_$r$i.err" | awk '{printf "%s ", $(NF - 1)} END {print ""}'
   done >"$work/start_$r"
-  sort -n "$work/start_$r" | awk -v r=$r '{v[NR] = $1} END {
-    if (NR) printf "  %-8s exec to the first present of the logo: median %s ms, best %s, worst %s\n", r, v[int((NR + 1) / 2)], v[1], v[NR]
+  sort -n "$work/start_$r" | awk -v r=$r '{t[NR] = $1} END {
+    if (NR) printf "  %-8s exec to the first present of the logo: median %s ms, best %s, worst %s\n", r, t[int((NR + 1) / 2)], t[1], t[NR]
     else print "  " r ": no present of the logo" }'
+  sort -n -k2 "$work/start_$r" | awk '{c[NR] = $2} END {
+    if (NR) printf "           CPU time of the program until then: median %s ms, least %s, most %s\n", c[int((NR + 1) / 2)], c[1], c[NR] }'
   grep -h -E '^(presenter|exec to the end|fade-in)' "$work/start_${r}1.err" | sed 's/^/    /'
 done
 sort -n "$work/start_auto" | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}' >"$work/start_median"
+sort -n -k2 "$work/start_auto" | awk '{v[NR] = $2} END {print v[int((NR + 1) / 2)]}' >"$work/start_cpu"
 
 echo
 echo "Changes to the end of their present (the window surface; 300 each):"
@@ -89,6 +93,7 @@ echo "$cpu_play_gpu $cpu_floor_renderer $hwm_play_gpu $hwm_floor_renderer" | awk
 echo "$cpu_play_surface $cpu_floor_sprites" | awk '{
   printf "  (window surface:    CPU %.2f of the bare surface program moving six boxes)\n", $1 / $2 }'
 echo "  idle title screen:  $cpu_idle % of a core over 60 s (target under 0.5 %)"
-echo "  exec to the logo:   $(cat "$work/start_median") ms, median of five (target under 100 ms)"
+echo "  exec to the logo:   $(cat "$work/start_median") ms, median of five (target under 100 ms);" \
+  "the program's CPU time until then $(cat "$work/start_cpu") ms"
 echo "  a fade step:        from the change to the end of its present $fade_end;" \
   "$fade_late later than one refresh (target within one refresh, 14.29 ms at 70 Hz)"

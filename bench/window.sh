@@ -12,7 +12,8 @@ done
 work=$(mktemp -d)
 xvfb=
 sweeper=
-trap 'kill $sweeper $xvfb 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+pid=
+trap 'kill $sweeper $pid $xvfb 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -26,7 +27,8 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # start NAME COMMAND...: runs the command in the background in a folder of
 # its own, $work/NAME, with the game's data when $data names its folder;
-# its process id in $pid, its output in $work/NAME.out and .err.
+# its process id in $pid (ended by the trap when the script stops before
+# `measure` ends it), its output in $work/NAME.out and .err.
 start() {
   name=$1
   shift
@@ -49,6 +51,7 @@ measure() {
   kill -TERM $pid
   status=0
   wait $pid || status=$?
+  pid=
   printf '%-16s cpu %6s %% of a core   peak RSS %7d KiB   GL libraries %-3s   exit %d\n' \
     "$1" "$cpu" "$hwm" "$([ "$gl" -gt 0 ] && echo yes || echo no)" "$status"
   eval "cpu_$1=$cpu hwm_$1=$hwm"
@@ -56,7 +59,7 @@ measure() {
 
 # game_window: the id of the game's window, once it is up.
 game_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --name '^Fizzpop$' 2>/dev/null | head -1)
     [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.1
@@ -72,7 +75,7 @@ play() {
   start "$@"
   w=$(game_window)
   sleep 8
-  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+  xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus "$w" 2>/dev/null || true
   xdotool key Return
   sleep 2
   xdotool mousedown 1

@@ -118,7 +118,8 @@ void wait_retrace_start() {
 // darker or lighter, written at the start of a retrace.
 void fade_half_step(uint32_t n) {
   wait_retrace_start();
-  int level = int(n / 2 % 32 < 16 ? n / 2 % 16 : 15 - n / 2 % 16), first = n % 2 ? 128 : 0;
+  // Up and down through 0..15, never the same level twice in a row.
+  int step = int(n / 2 % 30), level = step < 16 ? step : 30 - step, first = n % 2 ? 128 : 0;
   outportb(0x3C8, uint8_t(first));
   for (int i = first; i < first + 128; i++) {
     uint8_t c[3];

@@ -6,9 +6,12 @@
 //     FIZZPOP_EXEC_NS (nanoseconds of CLOCK_REALTIME, taken by the caller
 //     just before it started this program) to the end of the first present
 //     that shows the logo's picture;
+//   the CPU time the program had used until then (all its threads), which
+//     a busy machine does not stretch as it stretches the time taken;
 //   exec to the end of the fade-in: to the end of its last step's present;
 //   how long each present of the fade took (every one is the whole screen);
 // and closes the window, so that the game ends as when a player closes it.
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -28,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 Host host;
 int64_t exec_ns = 0;
-double first_logo_ms = -1, last_ms = -1;
+double first_logo_ms = -1, last_ms = -1, first_cpu_ms = 0;
 Clock::time_point last_present;
 std::vector<double> fade_ms;
 bool reported = false;
@@ -50,7 +53,12 @@ void timed_present(const HostFrame& f) {
   host_sdl()->present(f);
   last_present = Clock::now();
   if (reported || !logo_shown(f)) return;
-  if (first_logo_ms < 0) first_logo_ms = since_exec_ms();
+  if (first_logo_ms < 0) {
+    first_logo_ms = since_exec_ms();
+    rusage r;
+    getrusage(RUSAGE_SELF, &r);
+    first_cpu_ms = (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+  }
   last_ms = since_exec_ms();
   fade_ms.push_back(std::chrono::duration<double, std::milli>(last_present - start).count());
 }
@@ -62,9 +70,10 @@ uint64_t timed_wait(uint64_t until) {
     std::fprintf(stderr,
                  "presenter %s on %s\n"
                  "exec to the first present of the logo: %.1f ms\n"
+                 "CPU time of the program until then: %.1f ms\n"
                  "exec to the end of the fade-in: %.1f ms\n"
                  "fade-in: %zu presents of the whole screen, each %.2f ms median, %.2f ms worst\n",
-                 sdl_video_presenter(), SDL_GetCurrentVideoDriver(), first_logo_ms, last_ms, fade_ms.size(),
+                 sdl_video_presenter(), SDL_GetCurrentVideoDriver(), first_logo_ms, first_cpu_ms, last_ms, fade_ms.size(),
                  fade_ms[fade_ms.size() / 2], fade_ms.back());
     machine_close();
   }

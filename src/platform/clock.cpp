@@ -194,19 +194,20 @@ bool snapshot_changes(const std::vector<uint8_t>& before, const std::vector<uint
     if (std::memcmp(p, q, 768) != 0) return false;
     p += 768;
     q += 768;
+    const int cols = cell_cols(false), w = cell_w(false), h = cell_h(false);
     for (int row = 0; row < CELL_ROWS; row++) {
-      for (int col = 0; col < 20; col++) {
-        bool differs = false;
-        for (int y = row * 8; y < row * 8 + 8 && !differs; y++)
-          differs = std::memcmp(p + y * 320 + col * 16, q + y * 320 + col * 16, 16) != 0;
-        cells[row * 20 + col] = differs;
+      for (int col = 0; col < cols; col++) {
+        bool other = false;
+        for (int y = row * h; y < row * h + h && !other; y++)
+          other = std::memcmp(p + y * 320 + col * w, q + y * 320 + col * w, size_t(w)) != 0;
+        cells[row * cols + col] = other;
       }
     }
     return true;
   }
   if (a.blink_enabled != b.blink_enabled) return false;
   bool blink_turned = a.blink_visible != b.blink_visible && b.blink_enabled;
-  for (int i = 0; i < 2000; i++)
+  for (int i = 0; i < 80 * CELL_ROWS; i++)
     cells[i] = p[i * 2] != q[i * 2] || p[i * 2 + 1] != q[i * 2 + 1] || (blink_turned && (q[i * 2 + 1] & 0x80));
   auto mark = [cells](int col, int row) {
     if (col >= 0 && col < 80 && row >= 0 && row < 25) cells[row * 80 + col] = 1;

@@ -56,7 +56,12 @@ void close() { sf = Surface{}; }
 
 void draw(const IndexedPicture& pic, const std::vector<PixelRect>& rects, bool all) {
   SDL_Surface* s = SDL_GetWindowSurface(sf.window);
-  if (!s || pic.pixels.empty()) return;
+  if (!s) return;
+  if (pic.pixels.empty()) {  // nothing presented yet: black
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(sf.window);
+    return;
+  }
   // A new surface (the window was resized) holds nothing yet.
   if (s != sf.drawn || s->w != sf.drawn_w || s->h != sf.drawn_h) all = true;
   SDL_Rect box = sdl_video_box(s->w, s->h);
