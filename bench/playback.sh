@@ -9,8 +9,8 @@
 # --headless --play is timed, best of three.  Then, where Xvfb and xdotool
 # are installed, a game played in the window by xdotool for about
 # window-seconds (120) with --record, the mouse moved in uneven steps as a
-# hand moves it: the size of a played minute in the window, and its
-# playback timed the same way.  Needs the build's game and data.
+# hand moves it and the buckets given back now and then: the size of a
+# played minute in the window, and its playback timed the same way.  Needs the build's game and data.
 set -e
 build=${1:-build}
 secs=${2:-120}
@@ -75,7 +75,7 @@ sleep 2
 # A hand's motion is never as even as a script's: steps of 1 to 40 pixels
 # across and -3 to 3 down, so that the packing has no easy pattern; 20
 # steps a second, a click every 24.
-awk -v n="$((secs * 20))" 'BEGIN {
+awk -v n="$((secs * 30))" 'BEGIN {
   srand(7)
   for (i = 0; i < n; i++) {
     way = (int(i / 12) % 2) ? -1 : 1
@@ -89,6 +89,13 @@ while read -r dx dy; do
   xdotool mousemove_relative -- "$dx" "$dy"
   i=$((i + 1))
   [ $((i % 24)) = 0 ] && xdotool mouseup 1 mousedown 1
+  # Now and then the cheat menu gives the buckets back, so that the game
+  # lasts as long as the run (the score then counts for nothing).
+  if [ $((i % 240)) = 0 ]; then
+    xdotool keydown alt key F3 keyup alt
+    sleep 0.3
+    xdotool key 1
+  fi
   [ "$(echo "$(now) $end" | awk '{print ($1 >= $2)}')" = 1 ] && break
   sleep 0.03
 done <"$work/moves"

@@ -130,13 +130,14 @@ TEST_F(RealClockTest, LosesTheTimeOfAStallButNotOfAWait) {
   EXPECT_LT(stalled, 0.030);
 
   // A wait the program asks for is kept in full.
-  before = machine_seconds();
+  uint64_t from = clock_now();
   delay(120);
-  EXPECT_GE(machine_seconds() - before, double(clock_ms(120)) / PIT_HZ);
+  EXPECT_GE(clock_now() - from, clock_ms(120));
 }
 
 TEST_F(RealClockTest, StandsStillBetweenWaitsUntilALookFindsTwoMillisecondsGone) {
   delay(1);
+  while (seam_check_at - seam_serial < 100) inportb(0x80);  // the next look is far
   double before = machine_seconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   for (int i = 0; i < 10; i++) inportb(0x80);  // a program busy between waits
