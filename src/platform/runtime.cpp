@@ -70,7 +70,6 @@ void run_exit_list() {
   if (rt.printer) std::fflush(rt.printer);
 }
 
-// Hands the final screen to the host's stdout and stops the host.
 bool same_file(const Runtime::TmpFile& t) {
   struct stat st;
   return ::lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino;
@@ -82,6 +81,8 @@ void remove_tmpfiles() {
   rt.tmpfiles.clear();
 }
 
+// Removes what temporary files the program left, hands the final screen to
+// the host's stdout and stops the host.
 std::string finish() {
   remove_tmpfiles();
   std::string out = final_text();

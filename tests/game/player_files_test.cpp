@@ -115,7 +115,7 @@ TEST_F(PlayerFilesTest, AFailedWriteLeavesThePreviousFileWhole) {
   }
 }
 
-TEST_F(PlayerFilesTest, AProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
+TEST_F(PlayerFilesTest, AKilledSaveLosesNothingAndTheNextStartRemovesWhatItLeft) {
   GTEST_FLAG_SET(death_test_style, "fast");
   for (const PlayerFile& f : FILES) {
     SCOPED_TRACE(f.name);
@@ -136,11 +136,28 @@ TEST_F(PlayerFilesTest, AProcessKilledDuringTheSaveLeavesThePreviousFileWhole) {
 
     EXPECT_EQ(read_file(f.name), old);
     // What the dead process was writing is beside it, cut short.
+    std::set<std::string> left = files();
+    for (const std::string& n : before) left.erase(n);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(read_file(*left.begin()).size(), LIMIT);
+
+    // Names that are not a save's, and a save of another program still
+    // writing (its file locked), stay.
+    std::string base = std::string(f.name) + ".";
+    std::set<std::string> others = {base + "abc", base + "abcdefghi", base + "abcdefg-", base + "ABCD1234"};
+    for (const std::string& n : others) std::ofstream(n) << "x";
+    int held = open((base + "ABCD1234").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::filesystem::create_directory(base + "zzzzzzzz");
+    others.insert(base + "zzzzzzzz");
+
+    f.read();
+    EXPECT_EQ(read_file(f.name), old);
     std::set<std::string> after = files();
     for (const std::string& n : before) after.erase(n);
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(read_file(*after.begin()).size(), LIMIT);
-    std::filesystem::remove(*after.begin());
+    EXPECT_EQ(after, others);
+    close(held);
+    for (const std::string& n : others) std::filesystem::remove(n);
   }
 }
 
@@ -298,6 +315,12 @@ TEST_F(PlayerFilesTest, AFullDiskKeepsTheFileAndSaysWhy) {
   if (mount("fizzpop-test", "disk", "tmpfs", 0, "size=32k") != 0)
     GTEST_SKIP() << "cannot mount a tmpfs here (" << strerror(errno)
                  << "); AFailedWriteLeavesThePreviousFileWhole fills the disk with a file-size limit";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() {  // also when an assertion ends the test early
+      if (chdir(folder.c_str()) == 0) umount("disk");
+    }
+  } unmount{dir()};
   ASSERT_EQ(chdir("disk"), 0);
   for (const PlayerFile& f : FILES) {
     SCOPED_TRACE(f.name);
@@ -311,47 +334,4 @@ TEST_F(PlayerFilesTest, AFullDiskKeepsTheFileAndSaysWhy) {
     std::filesystem::remove(f.name);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0) << "nothing left";
-  ASSERT_EQ(chdir(dir().c_str()), 0);
-  umount("disk");
-}
-
-TEST_F(PlayerFilesTest, WhatAKilledSaveLeftIsRemovedAtTheNextStart) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  for (const PlayerFile& f : FILES) {
-    SCOPED_TRACE(f.name);
-    std::string old = start(f);
-    std::set<std::string> before = files();
-    f.change();
-    EXPECT_EXIT(
-        [&] {
-          rlimit no_core{};
-          setrlimit(RLIMIT_CORE, &no_core);
-          signal(SIGXFSZ, SIG_DFL);
-          limit_file_size(LIMIT);
-          f.save();
-          _exit(0);
-        }(),
-        ::testing::KilledBySignal(SIGXFSZ), "");
-    std::set<std::string> left = files();
-    for (const std::string& n : before) left.erase(n);
-    ASSERT_EQ(left.size(), 1u);
-
-    // Names that are not a save's, and a save of another program still
-    // writing (its file locked), stay.
-    std::string base = std::string(f.name) + ".";
-    std::set<std::string> others = {base + "abc", base + "abcdefghi", base + "abcdefg-", base + "ABCD1234"};
-    for (const std::string& n : others) std::ofstream(n) << "x";
-    int held = open((base + "ABCD1234").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    std::filesystem::create_directory(base + "zzzzzzzz");
-    others.insert(base + "zzzzzzzz");
-
-    f.read();
-    EXPECT_EQ(read_file(f.name), old);
-    std::set<std::string> after = files();
-    for (const std::string& n : before) after.erase(n);
-    EXPECT_EQ(after, others);
-    close(held);
-    for (const std::string& n : others) std::filesystem::remove(n);
-  }
 }

@@ -20,6 +20,7 @@
 // the exit status is 0 when every game passed, 1 otherwise.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -322,11 +323,12 @@ const char* const DATA_FILES[] = {"fp.gsk",     "fp.gso",    "fptitle.lcr", "fpp
 
 struct Damage {
   std::string file;
-  std::string how;  // "flip N", "cut N", "grow N"
+  std::string how;  // "flip N", "cut N", "grow N", "folder", "fifo"
 };
 
 struct Game {
   uint64_t seed = 0;
+  bool overlay = false;  // data and player's files in folders of their own
   std::map<std::string, std::string> env;
   std::string script;
   long ticks = 0;
@@ -374,10 +376,21 @@ Game make_game(uint64_t seed) {
     for (int n = rng.range(1, 2); n > 0; n--) g.player_damage.push_back(damage_of(rng, rng.pick(PLAYER_FILES)));
   }
   if (rng.chance(12)) g.data_damage.push_back(damage_of(rng, rng.pick(DATA_FILES)));
+  g.overlay = rng.chance(30);
+  // Something that is no file under a player's file's name.
+  if (rng.chance(8)) g.player_damage.push_back({rng.pick(PLAYER_FILES), rng.chance(50) ? "folder" : "fifo"});
   return g;
 }
 
 void apply(Rng& rng, const std::string& path, const std::string& how) {
+  if (how == "folder" || how == "fifo") {
+    fs::remove(path);
+    if (how == "folder")
+      fs::create_directory(path);
+    else
+      mkfifo(path.c_str(), 0644);
+    return;
+  }
   std::string bytes;
   {
     std::ifstream in(path, std::ios::binary);
@@ -411,7 +424,8 @@ struct Ran {
   bool hung = false;
 };
 
-Ran run(const Options& o, const fs::path& folder, const std::map<std::string, std::string>& env) {
+Ran run(const Options& o, const fs::path& folder, const fs::path& cwd_path,
+        const std::map<std::string, std::string>& env) {
   std::vector<std::string> strings;
   for (auto& [k, v] : env) strings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -420,7 +434,7 @@ Ran run(const Options& o, const fs::path& folder, const std::map<std::string, st
   std::string exe = o.game;
   char* argv[] = {exe.data(), nullptr};
   std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
-  std::string cwd = (folder / "game").string();
+  std::string cwd = cwd_path.string();
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -478,18 +492,30 @@ bool save_leftover(const std::string& name) {
 
 // Plays one game in a folder of its own; "" when it passed, else why not.
 std::string play(const Options& o, const Game& g, const fs::path& folder, int* status_out) {
-  fs::create_directories(folder / "game");
+  // One folder for both, as the game has always run, or the player's
+  // folder laid over a data folder of its own.
+  fs::path data = folder / "game", home = folder / "game";
+  if (g.overlay) {
+    data = folder / "data";
+    home = folder / "home";
+  }
+  fs::create_directories(data);
+  fs::create_directories(home);
   fs::create_directories(folder / "tmp");
-  for (const auto& f : fs::directory_iterator(o.data)) fs::copy_file(f.path(), folder / "game" / f.path().filename());
+  for (const auto& f : fs::directory_iterator(o.data)) fs::copy_file(f.path(), data / f.path().filename());
   for (const char* f : PLAYER_FILES) {
-    if (fs::exists(o.templates / f)) fs::copy_file(o.templates / f, folder / "game" / f);
+    if (fs::exists(o.templates / f)) fs::copy_file(o.templates / f, home / f);
   }
   Rng rng{g.seed ^ 0xDA3E39CB94B95BDBull};
-  for (const Damage& d : g.player_damage) apply(rng, (folder / "game" / d.file).string(), d.how);
-  for (const Damage& d : g.data_damage) apply(rng, (folder / "game" / d.file).string(), d.how);
+  for (const Damage& d : g.player_damage) apply(rng, (home / d.file).string(), d.how);
+  for (const Damage& d : g.data_damage) apply(rng, (data / d.file).string(), d.how);
   std::ofstream(folder / "input.script") << g.script;
 
   std::map<std::string, std::string> env = g.env;
+  if (g.overlay) {
+    env["FIZZPOP_DATA"] = data.string();
+    env["FIZZPOP_HOME"] = home.string();
+  }
   env["FIZZPOP_SCRIPT"] = (folder / "input.script").string();
   env["FIZZPOP_HOST"] = "headless";
   env["TMPDIR"] = (folder / "tmp").string();
@@ -502,7 +528,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
     for (auto& [k, v] : env) settings << k << "=" << v << "\n";
   }
 
-  Ran r = run(o, folder, env);
+  Ran r = run(o, folder, home, env);
   *status_out = r.hung ? -2 : r.signal ? -1 : r.status;
   std::string err = slurp(folder / "stderr");
   if (r.hung) return "no end within " + std::to_string(o.timeout) + " s";
@@ -516,9 +542,18 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
       return "status " + std::to_string(r.status) + " without \"" + it->second + "\"";
   }
   if (!fs::is_empty(folder / "tmp")) return "a screen copy left in TMPDIR";
-  for (const auto& f : fs::directory_iterator(folder / "game"))
-    if (save_leftover(f.path().filename().string()))
-      return "a save's temporary file left: " + f.path().filename().string();
+  for (const fs::path& place : {data, home}) {
+    for (const auto& f : fs::directory_iterator(place))
+      if (save_leftover(f.path().filename().string()))
+        return "a save's temporary file left: " + f.path().filename().string();
+  }
+  if (g.overlay) {
+    for (const auto& f : fs::directory_iterator(data)) {
+      std::string name = f.path().filename().string();
+      bool ours = fs::exists(fs::path(o.data) / name);
+      if (!ours) return "the data folder was written: " + name;
+    }
+  }
   return "";
 }
 
@@ -530,6 +565,7 @@ std::string describe(const Game& g) {
   }
   for (const Damage& d : g.player_damage) s += d.file + ":" + d.how + " ";
   for (const Damage& d : g.data_damage) s += d.file + ":" + d.how + " ";
+  if (g.overlay) s += "overlay ";
   return s + std::to_string(g.ticks) + " ticks";
 }
 
@@ -549,7 +585,7 @@ bool make_templates(Options* o, const fs::path& base) {
                  why.c_str(), folder.c_str());
     return false;
   }
-  o->templates = folder / "game";
+  o->templates = folder / "game";  // the clean game plays in one folder
   return true;
 }
 
