@@ -161,25 +161,34 @@ TEST_F(PlayerFilesTest, AKilledSaveLosesNothingAndTheNextStartRemovesWhatItLeft)
   }
 }
 
-TEST_F(PlayerFilesTest, AReadOnlyFileIsNotReplaced) {
+TEST_F(PlayerFilesTest, AReadOnlyFileOrFolderKeepsTheFileAndSaysWhy) {
   GTEST_FLAG_SET(death_test_style, "fast");
+  const struct {
+    const char* what;
+    mode_t file, folder;
+  } cases[] = {
+      {"read-only file", 0444, 0777},  // the folder may be written: only the file says no
+      {"read-only folder", 0644, 0555},
+  };
   for (const PlayerFile& f : FILES) {
-    SCOPED_TRACE(f.name);
-    std::string old = start(f);
-    f.change();
-    chmod(f.name, 0444);
-    // The folder stays writable: only the file says no.
-    chmod(dir().c_str(), 0777);
-    auto save_as_user = [&] {
-      // Root may write anything; the save runs as an ordinary user.
-      if (geteuid() == 0 && (setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534)))
-        _exit(2);
-      f.save();
-      _exit(0);
-    };
-    EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0),
-                std::string("^Not saved: ") + f.name + ": Permission denied\n$");
-    EXPECT_EQ(read_file(f.name), old);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.what);
+      std::string old = start(f);
+      f.change();
+      chmod(f.name, c.file);
+      chmod(dir().c_str(), c.folder);
+      auto save_as_user = [&] {
+        // Root may write anything; the save runs as an ordinary user.
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534)))
+          _exit(2);
+        f.save();
+        _exit(0);
+      };
+      EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0),
+                  std::string("^Not saved: ") + f.name + ": Permission denied\n$");
+      chmod(dir().c_str(), 0700);
+      EXPECT_EQ(read_file(f.name), old);
+    }
   }
 }
 
@@ -285,27 +294,6 @@ TEST_F(PlayerFilesTest, ASaveThroughALinkReplacesTheFileItNames) {
     std::filesystem::remove(f.name);
     std::filesystem::remove(std::string(f.name) + ".b");
     std::filesystem::remove(target);
-  }
-}
-
-TEST_F(PlayerFilesTest, AReadOnlyFolderKeepsTheFileAndSaysWhy) {
-  GTEST_FLAG_SET(death_test_style, "fast");
-  for (const PlayerFile& f : FILES) {
-    SCOPED_TRACE(f.name);
-    std::string old = start(f);
-    f.change();
-    chmod(dir().c_str(), 0555);
-    auto save_as_user = [&] {
-      // Root may write anything; the save runs as an ordinary user.
-      if (geteuid() == 0 && (setresgid(65534, 65534, 65534) || setresuid(65534, 65534, 65534)))
-        _exit(2);
-      f.save();
-      _exit(0);
-    };
-    EXPECT_EXIT(save_as_user(), ::testing::ExitedWithCode(0),
-                std::string("^Not saved: ") + f.name + ": Permission denied\n$");
-    chmod(dir().c_str(), 0700);
-    EXPECT_EQ(read_file(f.name), old);
   }
 }
 
