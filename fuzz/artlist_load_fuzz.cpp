@@ -43,9 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         artlist_autotrim(1);
         artlist_load("art", &list);
         vdr_newbackground();
-        for (int16_t n = -1; n <= list.maxshapes; n++) {
+        // The default shape and the first few that a list has: a list of
+        // thousands would spend the fuzzer's time drawing the same record.
+        int drawn = 0;
+        for (int16_t n = -1; n <= list.maxshapes && drawn < 24; n++) {
           const Shape* s = artlist_shape(&list, n);
-          if (s) draw_everywhere(s);
+          if (s && (n < 0 || n >= list.maxshapes || list.shapes[n])) {
+            draw_everywhere(s);
+            drawn++;
+          }
         }
         vdr_flush(0);
         artlist_free(&list);

@@ -2,6 +2,7 @@
 #include "game/config.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -55,6 +56,7 @@ void cfg_initonce() {
     dos_atexit(cfg_save);
   }
   cfg_reset();
+  dos_fclean_beside(cfg.name);  // what a save killed half-way left
   cfg_load();
 }
 
@@ -104,15 +106,22 @@ void cfg_save() {
   // player's last settings as they were.
   char tmp[160];
   FILE* f = dos_fcreate_beside(cfg.name, tmp, sizeof tmp);
+  int err = errno;
   key_waiting();
-  if (!f) return;
-  size_t n = fwrite(&cfg_record, 1, sizeof cfg_record, f);
-  key_waiting();
-  if (n != sizeof cfg_record) {
-    dos_fdiscard(f, tmp);
-    return;
+  bool saved = false;
+  if (f) {
+    size_t n = fwrite(&cfg_record, 1, sizeof cfg_record, f);
+    err = errno;
+    key_waiting();
+    if (n != sizeof cfg_record) {
+      dos_fdiscard(f, tmp);
+    } else {
+      saved = dos_freplace(f, tmp, cfg.name) == 0;
+      err = errno;
+    }
   }
-  dos_freplace(f, tmp, cfg.name);
+  // At exit there is no screen left to say it on.
+  if (!saved) fprintf(dos_stderr(), "Not saved: %s: %s\n", cfg.name, dos_strerror(err));
 }
 
 void cfg_check_mouse() {

@@ -7,6 +7,7 @@
 #include "halloffame/hiscs_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -35,6 +36,8 @@ uint32_t hiscs_games = 0;
 uint32_t hiscs_avg = 0;
 int16_t hiscs_loaded = 0;
 int16_t hiscs_show_wave = 0;
+char hiscs_save_error[80] = "";
+uint32_t hiscs_save_failures = 0;
 
 namespace {
 
@@ -162,6 +165,7 @@ void hiscs_open() {
     if (!hiscs) ab_nomem("hiscs");
   }
   if (!hiscs_path || !*hiscs_path) hiscs_path = "fp.dat";
+  dos_fclean_beside(hiscs_path);  // what a save killed half-way left
   hiscs_read();
   hiscs_loaded = 1;
   hiscs_show_wave = 1;
@@ -195,11 +199,23 @@ void hiscs_save() {
   // previous hall of fame as it was.
   char tmp[300];
   FILE* f = dos_fcreate_beside(path(), tmp, sizeof tmp);
+  bool saved = false;
   if (f) {
-    if (!write_file(f))
+    if (write_file(f))
+      saved = dos_freplace(f, tmp, path()) == 0;
+    else
       dos_fdiscard(f, tmp);
-    else if (dos_freplace(f, tmp, path()) == 0)
-      replays_held();
+  }
+  if (saved) {
+    hiscs_save_error[0] = 0;
+    replays_held();
+  } else {
+    // Said where the player looks (the table that follows) and where a
+    // person at the terminal does.
+    snprintf(hiscs_save_error, sizeof hiscs_save_error, "Not saved: %s: %s", path(),
+             dos_strerror(errno));
+    hiscs_save_failures++;
+    fprintf(dos_stderr(), "%s\n", hiscs_save_error);
   }
   idle_spin(12);
   hiscs_average();
@@ -244,4 +260,6 @@ void hiscs_state_reset() {
   hiscs_avg = 0;
   hiscs_loaded = 0;
   hiscs_show_wave = 0;
+  hiscs_save_error[0] = 0;
+  hiscs_save_failures = 0;
 }

@@ -37,6 +37,11 @@ extern uint32_t hiscs_games;       // games recorded in this file
 extern uint32_t hiscs_avg;         // mean score of the 100 slots
 extern int16_t hiscs_loaded;
 extern int16_t hiscs_show_wave;
+// Why the last save failed, as the player reads it ("Not saved: fpc.dat:
+// Permission denied"), "" after one that worked; and how many saves have
+// failed in this run.  Standard error gets the same line at each failure.
+extern char hiscs_save_error[80];
+extern uint32_t hiscs_save_failures;
 
 void hiscs_open();
 void hiscs_read();

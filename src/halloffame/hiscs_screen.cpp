@@ -67,9 +67,10 @@ struct ScreenState {
   int16_t maker;        // nonzero: the maker keys work
   bool maker_read;      // maker has been taken from the environment
   void* saved;          // the screen under the top-level command
+  uint32_t told;        // the failed save whose line the table showed (0: none)
 };
 
-constexpr ScreenState START = {0, 0, 0, 0, 0, 0, false, nullptr};
+constexpr ScreenState START = {0, 0, 0, 0, 0, 0, false, nullptr, 0};
 ScreenState hs = START;
 
 // ------------------------------------------------------------ drawing
@@ -154,7 +155,15 @@ void draw_table() {
   }
   at(40, 23, 8);
   vgaprn_printf("[Avg:%8lu]", (unsigned long)hiscs_avg);
-  rule(24);
+  if (hiscs_save_error[0]) {
+    // A save that failed takes the rule's place until the player has seen it.
+    vgaprn_fillcells(1, 24, COLUMNS, 1, ' ');
+    at(1, 24, 14);
+    vgaprn_printf("%.53s", hiscs_save_error);
+    hs.told = hiscs_save_failures;
+  } else {
+    rule(24);
+  }
   at(1, 25, 12);
   vgaprn_puts("Scroll up/down or press any key to continue...");
 }
@@ -502,6 +511,9 @@ int16_t hiscs_screen(int16_t cmd) {
   if (hs.depth == 0) {
     vgaunzip(hs.saved);
     hs.saved = nullptr;
+    // Seen, unless another save failed after it was drawn.
+    if (hs.told && hs.told == hiscs_save_failures) hiscs_save_error[0] = 0;
+    hs.told = 0;
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 // order the scaling can divide by.
 #include "input/joystick.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,10 @@ constexpr int16_t MIN_SPAN = 10;  // counts between an end and the centre
 constexpr uint8_t BUTTON_BITS = 0x30;
 constexpr uint16_t FILE_SPIN = 12;  // idle turns around the file's disk work
 constexpr uint16_t MESSAGE_TICKS = 20;
+
+// A calibration save that failed, with errno still its reason: it is made
+// at exit, when there is no screen left to say it on.
+void not_saved() { fprintf(dos_stderr(), "Not saved: %s: %s\n", CAL_FILE, dos_strerror(errno)); }
 constexpr size_t PIECE = 98;  // a longer line is read in pieces of this many
 
 constexpr JoyCalib DEFAULT_CAL = {20, 400, 20, 400, 210, 210, 100, 100};
@@ -257,6 +262,7 @@ void joy_validate() {
 
 void joy_loadcal() {
   idle_spin(FILE_SPIN);
+  dos_fclean_beside(CAL_FILE);  // what a save killed half-way left
   FILE* f = dos_fopen(CAL_FILE, "rt");
   if (!f) return;
   bool centre_read = false;
@@ -279,7 +285,10 @@ void joy_savecal() {
   // crash at exit never leaves half a calibration.
   char tmp[512];
   FILE* f = dos_fcreate_beside(CAL_FILE, tmp, sizeof tmp);
-  if (!f) return;
+  if (!f) {
+    not_saved();
+    return;
+  }
   auto u = [](int16_t v) { return unsigned(uint16_t(v)); };
   const JoyCalib& c = joy_cal;
   std::fprintf(f, "; joystick calib data\r\n\r\n");
@@ -290,7 +299,7 @@ void joy_savecal() {
   std::fprintf(f, "X%u\r\nY%u\r\n", u(c.X), u(c.Y));
   std::fprintf(f, "Z%u,%u\r\n", u(c.Zx), u(c.Zy));
   idle_spin(FILE_SPIN);
-  dos_freplace(f, tmp, CAL_FILE);
+  if (dos_freplace(f, tmp, CAL_FILE) != 0) not_saved();
 }
 
 void joy_switch() {

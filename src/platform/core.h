@@ -79,8 +79,6 @@ std::vector<std::string> overlay_folders();
 // A file a playback made outside its player folder (a temporary file),
 // which it may write where it is.
 void overlay_own(const std::string& path);
-// Removes them (a playback that stopped in a dialog leaves none behind).
-void overlay_remove_own();
 
 // ------------------------------------------------------------- far heap
 void heap_reset(uint32_t conv_kb);

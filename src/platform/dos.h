@@ -152,8 +152,23 @@ const char* dos_getenv(const char* name);
 
 // Opens a host file.  Mode letters as on DOS: 't' (the default) is a text
 // stream (a written '\n' becomes CR LF, CR LF reads back as '\n', a Ctrl-Z
-// ends the input), 'b' is binary.  Returns an ordinary stdio stream.
+// ends the input), 'b' is binary.  Returns an ordinary stdio stream, or
+// null with errno set.  Opening never waits (a FIFO with no one at its
+// other end fails), and only a regular file opens for reading: a folder,
+// a FIFO, a socket or a device under the name fails with EISDIR or
+// DOS_ENOTFILE.
 FILE* dos_fopen(const char* name, const char* mode);
+
+// Error numbers of the file calls: the host's errno values, and one of the
+// machine's own for a name that is there but is no file.
+constexpr int DOS_ENOTFILE = 1000;
+// The words for an error number of the file calls ("Permission denied",
+// "No space left on device", "Not a regular file", ...).
+const char* dos_strerror(int err);
+
+// Standard error: lines for the person who started the program, on the
+// host's standard error (the screen belongs to the game).
+FILE* dos_stderr();
 
 // Replacing a file whole.  A save that must never leave part of a file
 // behind (the player's settings and halls of fame) writes a new file beside
@@ -162,17 +177,24 @@ FILE* dos_fopen(const char* name, const char* mode);
 // never a mix.
 //
 // dos_fcreate_beside opens a fresh, empty file for binary writing in the
-// folder of name, under a new name nobody can guess, and writes that name
-// into tmp (at most cap bytes with the terminator).  Returns null and makes
-// nothing when the file cannot be made, or when name exists but may not be
-// written (as opening name itself for writing would fail).
+// folder of name, under name, a dot and eight letters nobody can guess,
+// and writes that name into tmp (at most cap bytes with the terminator).
+// When name is a symbolic link, the new file goes beside the file the link
+// names, which is what gets replaced: the link stays.  Returns null with
+// errno set, making nothing, when the file cannot be made, or when name is
+// there but is no regular file or may not be written (as opening name
+// itself for writing would fail).
 FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap);
-// Flushes the new file to the disk, closes it and renames it over name.
-// Returns 0; on any failure -1, with the new file removed and name left as
-// it was.
+// Flushes the new file to the disk and renames it over the file it
+// replaces, then closes it.  Returns 0; on any failure -1 with errno set,
+// the new file removed and the old one left as it was.
 int dos_freplace(FILE* f, const char* tmp, const char* name);
-// Closes and removes the new file; name stays as it was.
+// Closes and removes the new file; name stays as it was, and so does errno.
 void dos_fdiscard(FILE* f, const char* tmp);
+// Removes what saves of name that were killed half-way left beside it (the
+// names dos_fcreate_beside makes, regular files of this user that no save
+// is writing).  Called before a player's file is first read.
+void dos_fclean_beside(const char* name);
 
 // The printer stream (DOS handle 4), binary; it is appended to the file the
 // machine names for the printer.
@@ -181,7 +203,9 @@ FILE* dos_stdprn();
 // Creates a fresh temporary file safely in the host's temporary folder and
 // writes its full name into buf (at most cap bytes with the terminator).
 // Returns 0, or -1 when no name fits or the file cannot be made.  The file
-// exists afterwards, empty and closed.
+// exists afterwards, empty and closed.  Whatever such files are still
+// there when the program ends (an exit from inside a dialog, a closed
+// window, a signal) are removed then.
 int dos_tmpfile(char* buf, size_t cap);
 
 // The at-exit list: functions run by dos_exit, the last added first.
@@ -206,8 +230,12 @@ int dos_mkdir(const char* path);
 int dos_hostpath(const char* name, char* out, size_t cap);
 // Runs the at-exit list and replaces this program with the named program,
 // searched along PATH, started with no arguments and the current
-// environment.  Never through a shell.  Returns -1 only if it cannot start,
-// in which case the at-exit list has not been run.
+// environment.  Never through a shell.  Returns -1 when no such program
+// may be started (a missing file, no run bit), in which case the at-exit
+// list has not been run.  A program that is there but does not start (a
+// script without its "#!" line, a missing interpreter) ends the process
+// with status 0.  Either way standard error gets a line naming the file
+// and the reason.
 int dos_exec(const char* program);
 
 // The path of this program, as DOS gives it in argument zero.

@@ -120,10 +120,6 @@ std::string outside(const std::string& path, bool writing) {
 
 void overlay_own(const std::string& path) { ov.own.insert(path); }
 
-void overlay_remove_own() {
-  for (const std::string& path : ov.own) ::unlink(path.c_str());
-  ov.own.clear();
-}
 
 std::string overlay_read(const std::string& name) {
   if (!relative(name)) return outside(name, false);

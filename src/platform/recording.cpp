@@ -430,7 +430,6 @@ void rec_finish(int status) {
   if (rec.finished) return;
   rec.finished = true;
   if (rec.mode == Mode::playing) {
-    overlay_remove_own();
     if (!rec.own_folder.empty()) remove_tree(rec.own_folder);
     return;
   }

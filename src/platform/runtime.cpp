@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,14 @@ struct Runtime {
   bool exiting = false;
   bool trap = false;
   std::string exit_note;  // for standard error, after the final screen
+  // The temporary files made for the program, removed at its end if it
+  // left them: the file at each name is ours only while it is the same.
+  struct TmpFile {
+    std::string name;
+    dev_t dev;
+    ino_t ino;
+  };
+  std::vector<TmpFile> tmpfiles;
 };
 Runtime rt;
 
@@ -61,8 +70,37 @@ void run_exit_list() {
   if (rt.printer) std::fflush(rt.printer);
 }
 
-// Hands the final screen to the host's stdout and stops the host.
+bool same_file(const Runtime::TmpFile& t) {
+  struct stat st;
+  return ::lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino;
+}
+
+void remove_tmpfiles() {
+  for (const Runtime::TmpFile& t : rt.tmpfiles)
+    if (same_file(t)) ::unlink(t.name.c_str());
+  rt.tmpfiles.clear();
+}
+
+// A temporary file of a playback, in the host's own temporary folder (not
+// the one the recording names), which it may write where it is: its open
+// descriptor, or -1.
+int playback_tmpfile(size_t cap, std::string* name) {
+  const char* host_tmp = std::getenv("TMPDIR");
+  for (std::string dir : {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
+    *name = dir + "/fzpXXXXXX";
+    if (name->size() + 1 > cap) continue;
+    int fd = ::mkstemp(name->data());
+    if (fd < 0) continue;
+    overlay_own(*name);
+    return fd;
+  }
+  return -1;
+}
+
+// Removes what temporary files the program left, hands the final screen to
+// the host's stdout and stops the host.
 std::string finish() {
+  remove_tmpfiles();
   std::string out = final_text();
   if (!rt.trap) {
     std::fflush(nullptr);
@@ -76,29 +114,31 @@ std::string finish() {
   return out;
 }
 
-// A temporary file of a playback: in the host's own temporary folder, not
-// the one the recording names.
-std::string playback_tmpfile(size_t cap) {
-  const char* host_tmp = std::getenv("TMPDIR");
-  for (std::string dir : {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
-    std::string name = dir + "/fzpXXXXXX";
-    if (name.size() + 1 > cap) continue;
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) continue;
-    ::close(fd);
-    return name;
-  }
-  return "";
+// A line for standard error after the final screen, below any before it.
+void add_note(const std::string& line) {
+  rt.exit_note += (rt.exit_note.empty() ? "" : "\n") + line;
 }
 
-bool executable(const std::string& path) {
+// Whether path is a program that may be started; if not, *why says why.
+bool executable(const std::string& path, std::string* why) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  if (::stat(path.c_str(), &st) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    return false;
+  }
+  if (::access(path.c_str(), X_OK) != 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
-std::string search_path(const char* program) {
-  if (!program || !*program) return "";
-  if (std::strchr(program, '/')) return executable(program) ? program : "";
+std::string search_path(const char* program, std::string* why) {
+  if (std::strchr(program, '/')) return executable(program, why) ? program : "";
   const char* path = dos_getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
@@ -106,8 +146,12 @@ std::string search_path(const char* program) {
     size_t end = dirs.find(':', start);
     std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string cand = (dir.empty() ? "." : dir) + "/" + program;
-    if (executable(cand)) return cand;
-    if (end == std::string::npos) return "";
+    std::string skip;
+    if (executable(cand, &skip)) return cand;
+    if (end == std::string::npos) {
+      *why = "not found along PATH";
+      return "";
+    }
     start = end + 1;
   }
 }
@@ -145,6 +189,11 @@ void dos_srand(unsigned seed) {
   rt.seed = seed;
 }
 
+FILE* dos_stderr() {
+  ipoint();
+  return stderr;
+}
+
 int32_t dos_time(int32_t* out) {
   ipoint();
   int32_t t = int32_t(clock_epoch() + int64_t(clock_now() / PIT_HZ));
@@ -173,22 +222,20 @@ int dos_tmpfile(char* buf, size_t cap) {
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/fzpXXXXXX";
   if (!buf || tmpl.size() + 1 > cap) return -1;
   // Whether the host made the file is the host's answer: a point of the
-  // recording.
+  // recording.  A playback makes its own in the host's temporary folder.
   rec_begin(RecPoint::tmpfile);
-  std::string name;
-  if (!rec_playing()) {
-    name = tmpl;
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) name.clear();
-    else ::close(fd);
-  }
-  if (rec_end(name.empty(), 0) != 0) return -1;
-  if (rec_playing()) {
-    name = playback_tmpfile(cap);
-    overlay_own(name);
-  }
-  if (name.empty()) return -1;
+  std::string name = tmpl;
+  int fd = rec_playing() ? -1 : ::mkstemp(name.data());
+  if (rec_end(fd < 0, 0) != 0) return -1;
+  if (rec_playing()) fd = playback_tmpfile(cap, &name);
+  if (fd < 0) return -1;
+  struct stat st;
+  ::fstat(fd, &st);
+  ::close(fd);
   std::memcpy(buf, name.c_str(), name.size() + 1);
+  // Files the program has removed itself need no watching any more.
+  std::erase_if(rt.tmpfiles, [](const Runtime::TmpFile& t) { return !same_file(t); });
+  rt.tmpfiles.push_back({name, st.st_dev, st.st_ino});
   return 0;
 }
 
@@ -217,11 +264,16 @@ void runtime_end(int status) {
 
 int dos_exec(const char* program) {
   ipoint();
+  if (!program || !*program) return -1;
   // Whether the program is there is the host's answer; a playback never
   // starts it.
   rec_begin(RecPoint::exec);
-  std::string path = rec_playing() ? "" : search_path(program);
-  if (rec_end(path.empty(), 0) != 0) return -1;
+  std::string why;
+  std::string path = rec_playing() ? "" : search_path(program, &why);
+  if (rec_end(path.empty(), 0) != 0) {
+    if (!rec_playing()) add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
+    return -1;
+  }
   run_exit_list();
   std::string out = finish();
   rec_finish(0);
@@ -240,8 +292,16 @@ int dos_exec(const char* program) {
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program), nullptr};
   ::execve(path.c_str(), argv, envp.data());
-  std::perror(path.c_str());
-  std::_Exit(127);  // the exit list has run: there is no way back
+  // A file that is there but will not start (a script without its "#!"
+  // line, a missing interpreter): the exit list has run and the screen is
+  // out, so the exit ends as one that starts nothing.
+  int err = errno;
+  struct stat st;
+  why = err == ENOENT && ::stat(path.c_str(), &st) == 0 ? "its interpreter is missing"
+                                                        : std::strerror(err);
+  std::fprintf(stderr, "fizzpop: cannot start %s: %s\n", path.c_str(), why.c_str());
+  std::fflush(stderr);
+  std::exit(0);
 }
 
 int dos_chdir(const char* path) {

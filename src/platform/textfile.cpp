@@ -9,6 +9,7 @@
 // stream the program has open and closes them all when a new machine
 // starts, as DOS closes the files of a program that ended.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,8 +209,20 @@ FILE* dos_fopen(const char* name, const char* mode) {
     errno = EACCES;
     return nullptr;
   }
-  int fd = ::open(path.c_str(), md.flags | O_CLOEXEC, 0666);
+  // Never waiting to open (a FIFO would wait for its other end), and
+  // reading only what is a file: a folder, a FIFO or a device under a
+  // file's name is no file of the game's.  A stream that only writes may
+  // go to a device (the debug log to a terminal).
+  int fd = ::open(path.c_str(), md.flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || (md.reads && !S_ISREG(st.st_mode))) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : DOS_ENOTFILE;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto* f = new TextFile;
   f->fd = fd;
   f->raw = ::lseek(fd, 0, SEEK_CUR);

@@ -1,6 +1,8 @@
 // Whole runs on the headless host, from a start-up that opens the debug log
 // to the end of the process: a normal exit through the goodbye screen and
 // a fatal one with a clue.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,4 +83,53 @@ TEST_F(ExitScenarioTest, MissingFileEndsWithItsClue) {
   EXPECT_EQ(video_mode(), 3);
   EXPECT_LT(ticks(), 50u);  // no wait for a key
   EXPECT_NE(read_file(dir() + "/debug.out").find("wave 1 starting...\r\n"), std::string::npos);
+}
+
+// The game itself, quit through the goodbye screen with AB_CHAIN naming a
+// program: one that starts takes over (its status is the one that counts);
+// one that cannot start leaves a line on standard error and the exit ends
+// with status 0, the goodbye screen on standard output.
+TEST_F(ExitScenarioTest, ChainedProgramThatCannotStartEndsTheExitWithStatusZero) {
+  const struct {
+    const char* name;
+    const char* text;  // null: no such file
+    std::filesystem::perms mode;
+    const char* reason;  // "" for the one that starts
+  } cases[] = {
+      {"starts", "#!/bin/sh\necho chained > started\nexit 3\n", std::filesystem::perms(0755), ""},
+      {"no_hash_bang", "echo chained > started\n", std::filesystem::perms(0755), "Exec format error"},
+      {"no_interpreter", "#!/no/such/interpreter\n", std::filesystem::perms(0755),
+       "its interpreter is missing"},
+      {"no_run_bit", "#!/bin/sh\necho chained > started\n", std::filesystem::perms(0644),
+       "Permission denied"},
+      {"missing", nullptr, std::filesystem::perms::none, "No such file or directory"},
+  };
+  copy_game_data(dir() + "/game");
+  for (const auto& c : cases) {
+    std::string program = dir() + "/" + c.name;
+    if (c.text) {
+      std::ofstream(program) << c.text;
+      std::filesystem::permissions(program, c.mode);
+    }
+    std::filesystem::remove(dir() + "/game/started");
+    Outcome r = run_program({.exe = FIZZPOP_EXE,
+                             .folder = dir() + "/game",
+                             .script = std::string(TITLE_READY) +
+                                       "key esc\nwait 10\nkey y\nwait 20\nkey space\nwait 10\n",
+                             .script_file = dir() + "/input.script",
+                             .vars = {{"AB_CHAIN", program}},
+                             .output = dir() + "/stdout",
+                             .errors = dir() + "/stderr"});
+    std::string err = slurp(dir() + "/stderr");
+    EXPECT_NE(r.out.find("Thank you for playing Fizzpop!!"), std::string::npos) << c.name;
+    if (!*c.reason) {
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(slurp(dir() + "/game/started"), "chained\n");
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir() + "/game/started")) << c.name;
+    EXPECT_EQ(err, "fizzpop: cannot start " + program + ": " + c.reason + "\n") << c.name;
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -531,4 +532,34 @@ TEST_F(HiscsScreenTest, PrintoutBytes) {
   expected += "\x0F\x1B\x30[Extra] " + head + columns + "  Extra Information" + rules +
               " ==========================" + rows_extra + end;
   EXPECT_EQ(read_file("printer.out"), expected);
+}
+
+TEST_F(HiscsScreenTest, AFailedSaveIsToldOnTheTableThatFollows) {
+  // Esc at the name entry, then at each table.
+  boot_with("key esc\nwait 30\nkey esc\nwait 30\nkey esc");
+  // A folder where the file should be: the save cannot replace it.
+  std::remove("fpc.dat");
+  std::filesystem::create_directory("fpc.dat");
+  keyb_install();
+  const std::string line = "Not saved: fpc.dat: Is a directory";
+  std::string err = stderr_of([&] {
+    record(150);
+    hiscs_screen('(');
+  });
+  // Standard error says it at each failed save (the default table made for
+  // a file that cannot be read, the name entry's and the record's saves).
+  EXPECT_NE(err, "");
+  for (const std::string& l : lines_of(err)) EXPECT_EQ(l, line);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(row(seen[1], 24), line);
+  EXPECT_EQ(ink(seen[1], 1, 24), 14);
+  EXPECT_EQ(row(seen[1], 23).substr(0, 20), "Last Score:      150");
+  EXPECT_EQ(row(seen[1], 25).substr(0, 14), "Scroll up/down");
+
+  // Once seen and with the folder gone, the next table has its rule again.
+  std::filesystem::remove("fpc.dat");
+  err = stderr_of([] { hiscs_screen('('); });
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(row(seen[2], 24), std::string(53, '='));
 }

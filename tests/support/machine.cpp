@@ -1,10 +1,13 @@
 // machine.cpp -- the test fixture's machine, on the headless host.
 #include "support/machine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/core.h"
 #include "platform/host/host.h"
@@ -122,6 +125,32 @@ uint8_t MachineTest::text_attr(int col, int row) const {
 uint8_t MachineTest::video_mode() const { return machine_video_mode(); }
 uint8_t* MachineTest::vga() const { return static_cast<uint8_t*>(MK_FP(0xA000, 0)); }
 const uint8_t* MachineTest::dac(int index) const { return machine_dac() + index * 3; }
+
+std::string MachineTest::stderr_of(const std::function<void()>& fn) {
+  std::string path = dir_ + "/.stderr";
+  std::fflush(stderr);
+  struct Redirect {
+    int saved;
+    explicit Redirect(const std::string& to) : saved(::dup(2)) {
+      int file = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(file, 2);
+      ::close(file);
+    }
+    ~Redirect() {  // also when fn ends the program
+      std::fflush(stderr);
+      ::dup2(saved, 2);
+      ::close(saved);
+    }
+  };
+  {
+    Redirect r(path);
+    fn();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::remove(path.c_str());
+  return text;
+}
 
 DosExit MachineTest::run_to_exit(const std::function<void()>& fn) {
   try {

@@ -86,6 +86,8 @@ class MachineTest : public ::testing::Test {
 
   // Runs fn and expects it to end the program through dos_exit.
   DosExit run_to_exit(const std::function<void()>& fn);
+  // Runs fn and returns what it wrote to the host's standard error.
+  std::string stderr_of(const std::function<void()>& fn);
 
  private:
   std::string dir_, old_dir_;
