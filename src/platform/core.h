@@ -69,6 +69,9 @@ void overlay_reset(const std::string& data, const std::string& player, bool can_
 std::string overlay_read(const std::string& name);
 // The player folder's path for name; "" when there is none.
 std::string overlay_write(const std::string& name);
+// As overlay_write, for a file about to be written from empty: what it held
+// before no longer matters (to a recording of the session).
+std::string overlay_replace(const std::string& name);
 // As overlay_write, for a file opened to be changed in place: the data
 // folder's copy is copied into the player folder first.
 std::string overlay_update(const std::string& name);

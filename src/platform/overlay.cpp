@@ -131,8 +131,12 @@ std::string overlay_read(const std::string& name) {
 std::string overlay_write(const std::string& name) {
   if (!relative(name)) return outside(name, true);
   if (!ov.can_write) return "";
-  rec_file_written(name);
   return in(ov.player, name);
+}
+
+std::string overlay_replace(const std::string& name) {
+  if (relative(name)) rec_file_written(name);
+  return overlay_write(name);
 }
 
 std::string overlay_update(const std::string& name) {
