@@ -8,8 +8,8 @@ void GameMain();
 namespace {
 
 // The data folder's files, which mkdata makes.
-const char* const DATA_FILES[] = {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso",
-                                  "fpsfx.dbk", "fpsfx.dbo", "readme.txt", nullptr};
+const char* const DATA_FILES[] = {"zemo.lcr",  "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso",
+                                  "fpsfx.dbk", "fpsfx.dbo",   "readme.txt", nullptr};
 
 }  // namespace
 

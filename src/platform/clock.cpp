@@ -319,7 +319,8 @@ void periodic() {
     host_poll();
     audio_update();
     // A program that draws without ever waiting still gets its frames.
-    if (clk.shown_frame == ~0ull || vga_frame_index(clk.now) > clk.shown_frame + 1) present_if_due();
+    if (clk.shown_frame == ~0ull || vga_frame_index(clk.now) > clk.shown_frame + 1)
+      present_if_due();
   }
 }
 
@@ -467,7 +468,9 @@ void close_request() {
 
 void clock_signal() { clk.signalled = 1; }
 
-bool machine_input_waiting() { return kbd_busy() || (cpu_if && pic_pending()) || close_pending() || rec_stopping(); }
+bool machine_input_waiting() {
+  return kbd_busy() || (cpu_if && pic_pending()) || close_pending() || rec_stopping();
+}
 
 bool close_pending() { return clk.close_flag && !clk.closing && !runtime_exiting(); }
 

@@ -1,20 +1,21 @@
 // machine.cpp -- booting the virtual PC: every device and service is reset
 // here, in one place, for the program and for each test alike.
+#include "platform/machine.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/core.h"
 #include "platform/folders.h"
 #include "platform/host/host.h"
-#include "platform/machine.h"
 #include "platform/recording.h"
 
 extern char** environ;
@@ -73,7 +74,8 @@ bool playback_prepare(const std::string& path, const Folders& folders, const std
   std::vector<uint8_t> bytes;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     uint8_t buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes.insert(bytes.end(), buf, buf + n);
     bool bad = std::ferror(f);
     std::fclose(f);
     if (bad) {
@@ -86,7 +88,8 @@ bool playback_prepare(const std::string& path, const Folders& folders, const std
   }
   if (!recfile_unpack(bytes, cfg->version, r, why)) return false;
   std::string data = folders.data;
-  Digest here = rec_data_digest(cfg->data_files, [&](const std::string& n) { return data.empty() ? n : data + "/" + n; });
+  Digest here = rec_data_digest(
+      cfg->data_files, [&](const std::string& n) { return data.empty() ? n : data + "/" + n; });
   if (here != r->data) {
     *why = "it was recorded with other data files";
     return false;
@@ -94,7 +97,8 @@ bool playback_prepare(const std::string& path, const Folders& folders, const std
   cfg->player_ok = true;
   if (!home.empty()) {
     char cwd[PATH_MAX];
-    cfg->player_folder = home[0] == '/' || !::getcwd(cwd, sizeof cwd) ? home : std::string(cwd) + "/" + home;
+    cfg->player_folder =
+        home[0] == '/' || !::getcwd(cwd, sizeof cwd) ? home : std::string(cwd) + "/" + home;
     return true;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -109,9 +113,10 @@ bool playback_prepare(const std::string& path, const Folders& folders, const std
 }
 
 const char* const MACHINE_KEYS[] = {
-    "FIZZPOP_EPOCH",    "FIZZPOP_MAXTICKS", "FIZZPOP_CONV_KB", "FIZZPOP_EMS_PAGES", "FIZZPOP_EMS_VERSION",
-    "FIZZPOP_MOUSE",    "FIZZPOP_SB",       "BLASTER",         "FIZZPOP_PRINTER",   "FIZZPOP_COM1",
-    "FIZZPOP_COM2",     "FIZZPOP_COM3",     "FIZZPOP_COM4",
+    "FIZZPOP_EPOCH",       "FIZZPOP_MAXTICKS", "FIZZPOP_CONV_KB", "FIZZPOP_EMS_PAGES",
+    "FIZZPOP_EMS_VERSION", "FIZZPOP_MOUSE",    "FIZZPOP_SB",      "BLASTER",
+    "FIZZPOP_PRINTER",     "FIZZPOP_COM1",     "FIZZPOP_COM2",    "FIZZPOP_COM3",
+    "FIZZPOP_COM4",
 };
 
 std::string recorded(const RecordingFile& r, const char* key) {
@@ -152,7 +157,9 @@ std::map<std::string, std::string> host_environment() {
   return env;
 }
 
-std::string machine_player_folder() { return host_folder.empty() ? overlay_player_path() : host_folder; }
+std::string machine_player_folder() {
+  return host_folder.empty() ? overlay_player_path() : host_folder;
+}
 
 std::string machine_setting(const std::string& name) {
   auto it = settings.find(name);
@@ -198,8 +205,9 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
     dos_env["BLASTER"] = settings["BLASTER"];
   }
   int64_t epoch = number("FIZZPOP_EPOCH", int64_t(std::time(nullptr)), 0, INT32_MAX);
-  uint64_t max_ticks =
-      kind.virtual_clock || cfg.play ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX)) : 0;
+  uint64_t max_ticks = kind.virtual_clock || cfg.play
+                           ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX))
+                           : 0;
 
   rec_reset();
   overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
@@ -211,7 +219,8 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
   if (cfg.play) {
     if (!rec_play(setup, *cfg.play, overlay_player_path(), cfg.play_folder_own, why)) return 2;
   } else if (cfg.record) {
-    setup.data = rec_data_digest(cfg.data_files, [](const std::string& n) { return overlay_read(n); });
+    setup.data =
+        rec_data_digest(cfg.data_files, [](const std::string& n) { return overlay_read(n); });
     setup.machine = machine_as_set(cfg, kind, epoch, max_ticks);
     setup.record = cfg.record_file;
     if (cfg.player_ok) setup.replays = overlay_player_path() + "/replays";
@@ -307,9 +316,12 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
     cfg.record = play.empty();
     if (!play.empty()) {
       std::string why;
-      if (!cfg.record_file.empty()) why = "--record and --play do not go together";
-      else if (!folders.found) why = folders_not_found(*program, folders).substr(std::strlen(name) + 2);
-      else if (!playback_prepare(play, folders, setting("FIZZPOP_HOME"), &recording, &cfg, &why)) why = "cannot play " + play + ": " + why;
+      if (!cfg.record_file.empty())
+        why = "--record and --play do not go together";
+      else if (!folders.found)
+        why = folders_not_found(*program, folders).substr(std::strlen(name) + 2);
+      else if (!playback_prepare(play, folders, setting("FIZZPOP_HOME"), &recording, &cfg, &why))
+        why = "cannot play " + play + ": " + why;
       if (!why.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, why.c_str());
         return 2;
@@ -321,7 +333,9 @@ int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
         if (problem.empty()) {
           char cwd[PATH_MAX];
           std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-          cfg.host_folder = folders.player.empty() ? here : folders.player[0] == '/' ? folders.player : here + "/" + folders.player;
+          cfg.host_folder = folders.player.empty()     ? here
+                            : folders.player[0] == '/' ? folders.player
+                                                       : here + "/" + folders.player;
         }
       }
       cfg.speed = unsigned(std::atoi(setting("FIZZPOP_SPEED").c_str()));

@@ -120,7 +120,6 @@ std::string outside(const std::string& path, bool writing) {
 
 void overlay_own(const std::string& path) { ov.own.insert(path); }
 
-
 std::string overlay_read(const std::string& name) {
   if (!relative(name)) return outside(name, false);
   std::string path = read_path(name);

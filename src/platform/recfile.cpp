@@ -13,8 +13,8 @@
 namespace {
 
 constexpr uint8_t MAGIC[8] = {'F', 'I', 'Z', 'Z', 'R', 'E', 'C', 0x1A};
-constexpr size_t FIXED = 72;       // the header up to its strings
-constexpr size_t MAX_TEXT = 255;   // a header string's longest
+constexpr size_t FIXED = 72;      // the header up to its strings
+constexpr size_t MAX_TEXT = 255;  // a header string's longest
 constexpr uint32_t MAX_BODY = 1u << 30;
 
 void put16(std::vector<uint8_t>* o, uint16_t v) {
@@ -27,7 +27,9 @@ void put32(std::vector<uint8_t>* o, uint32_t v) {
 void put64(std::vector<uint8_t>* o, uint64_t v) {
   for (int i = 0; i < 8; i++) o->push_back(uint8_t(v >> (8 * i)));
 }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+}
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint64_t get64(const uint8_t* p) { return get32(p) | uint64_t(get32(p + 4)) << 32; }
 
@@ -71,10 +73,13 @@ bool get_found(const std::vector<uint8_t>& in, size_t* pos, std::vector<Found>* 
   return true;
 }
 
-uint32_t crc(const uint8_t* p, size_t n) { return uint32_t(crc32(crc32(0, nullptr, 0), p, uInt(n))); }
+uint32_t crc(const uint8_t* p, size_t n) {
+  return uint32_t(crc32(crc32(0, nullptr, 0), p, uInt(n)));
+}
 
 // The fixed part and the two strings, without the header's CRC.
-std::vector<uint8_t> header(const RecordingFile& r, uint32_t body, uint32_t raw, uint32_t body_crc) {
+std::vector<uint8_t> header(const RecordingFile& r, uint32_t body, uint32_t raw,
+                            uint32_t body_crc) {
   std::vector<uint8_t> h(MAGIC, MAGIC + 8);
   std::string version = r.version.substr(0, MAX_TEXT), table = r.table.substr(0, MAX_TEXT);
   put16(&h, RECFILE_FORMAT);
@@ -94,8 +99,8 @@ std::vector<uint8_t> header(const RecordingFile& r, uint32_t body, uint32_t raw,
 }
 
 // Reads the header; "" when it is whole and sound, else the reason.
-std::string read_header(const std::vector<uint8_t>& b, RecordingFile* r, size_t* size, uint32_t* body,
-                        uint32_t* raw, uint32_t* body_crc) {
+std::string read_header(const std::vector<uint8_t>& b, RecordingFile* r, size_t* size,
+                        uint32_t* body, uint32_t* raw, uint32_t* body_crc) {
   if (b.empty() || std::memcmp(b.data(), MAGIC, std::min(b.size(), sizeof MAGIC)) != 0)
     return "it is not a recording";
   if (b.size() < 12) return "it is cut short";
@@ -161,7 +166,8 @@ std::vector<uint8_t> recfile_pack(const RecordingFile& r) {
   std::vector<uint8_t> body(size);
   if (compress2(body.data(), &size, raw.data(), uLong(raw.size()), 9) != Z_OK) size = 0;
   body.resize(size);
-  std::vector<uint8_t> out = header(r, uint32_t(body.size()), uint32_t(raw.size()), crc(body.data(), body.size()));
+  std::vector<uint8_t> out =
+      header(r, uint32_t(body.size()), uint32_t(raw.size()), crc(body.data(), body.size()));
   put32(&out, crc(out.data(), out.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
@@ -188,7 +194,8 @@ bool recfile_unpack(const std::vector<uint8_t>& b, const std::string& version, R
     *why = "it is cut short";
     return false;
   }
-  if (b.size() - size > body || body > MAX_BODY || raw > MAX_BODY || crc(&b[size], body) != body_crc) {
+  if (b.size() - size > body || body > MAX_BODY || raw > MAX_BODY ||
+      crc(&b[size], body) != body_crc) {
     *why = "it is damaged";
     return false;
   }
@@ -234,7 +241,8 @@ uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 void compress_block(uint32_t* h, const uint8_t* p) {
   uint32_t w[64];
-  for (int i = 0; i < 16; i++) w[i] = uint32_t(p[4 * i] << 24 | p[4 * i + 1] << 16 | p[4 * i + 2] << 8 | p[4 * i + 3]);
+  for (int i = 0; i < 16; i++)
+    w[i] = uint32_t(p[4 * i] << 24 | p[4 * i + 1] << 16 | p[4 * i + 2] << 8 | p[4 * i + 3]);
   for (int i = 16; i < 64; i++) {
     uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
     uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -258,7 +266,9 @@ void compress_block(uint32_t* h, const uint8_t* p) {
 
 }  // namespace
 
-Sha256::Sha256() : h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256()
+    : h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+        0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::add(const void* data, size_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);

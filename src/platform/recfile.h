@@ -38,8 +38,8 @@ struct RecordingFile {
   uint32_t score = 0;
   // The machine as it was set up, as name=value settings.
   std::map<std::string, std::string> machine;
-  std::vector<Found> env;    // what the program asked of its environment
-  std::vector<Found> files;  // the player files as they were before it changed them
+  std::vector<Found> env;       // what the program asked of its environment
+  std::vector<Found> files;     // the player files as they were before it changed them
   std::vector<uint8_t> stream;  // the points (recording.cpp)
 };
 

@@ -64,8 +64,8 @@ struct Rec {
   RecordingFile file;  // recording: the start and the points so far; playing: what plays
   std::set<std::string> data_files;
   std::set<std::string> env_seen, files_seen;  // names the start has, or that the session wrote
-  std::string record_path;  // the file a recording goes to at the end ("" none)
-  std::string replays;      // the folder the replays go to ("" none)
+  std::string record_path;                     // the file a recording goes to at the end ("" none)
+  std::string replays;                         // the folder the replays go to ("" none)
   // The point being met (recording).
   RecPoint kind = RecPoint::start;
   std::vector<uint8_t> items;
@@ -75,8 +75,8 @@ struct Rec {
   size_t pos = 0;
   uint64_t skip_left = 0;
   unsigned speed = 1;
-  bool stop = false;        // the player asked to stop
-  std::string own_folder;   // the playback's player folder, made for it
+  bool stop = false;       // the player asked to stop
+  std::string own_folder;  // the playback's player folder, made for it
   bool finished = false;
 };
 Rec rec;
@@ -151,7 +151,9 @@ RecordingFile snapshot() {
 // ------------------------------------------------------------- playing
 
 [[noreturn]] void out_of_step() {
-  std::fprintf(stderr, "fizzpop: the recording went another way than this program: it cannot be played on\n");
+  std::fprintf(
+      stderr,
+      "fizzpop: the recording went another way than this program: it cannot be played on\n");
   std::fflush(stderr);
   runtime_end(2);
 }
@@ -179,7 +181,8 @@ uint64_t replay_point(uint64_t expected) {
   for (;;) {
     uint8_t op = next_byte();
     switch (op) {
-      case ITEM_END: return value;
+      case ITEM_END:
+        return value;
       case ITEM_KEY_DOWN:
       case ITEM_KEY_UP: {
         uint8_t b = next_byte();
@@ -197,7 +200,9 @@ uint64_t replay_point(uint64_t expected) {
         break;
       }
       case ITEM_MOUSE_DOWN:
-      case ITEM_MOUSE_UP: mouse_host_button(next_byte(), op == ITEM_MOUSE_DOWN); break;
+      case ITEM_MOUSE_UP:
+        mouse_host_button(next_byte(), op == ITEM_MOUSE_DOWN);
+        break;
       case ITEM_JOY_AXIS: {
         int axis = next_byte();
         uint8_t raw[8];
@@ -208,11 +213,20 @@ uint64_t replay_point(uint64_t expected) {
         break;
       }
       case ITEM_JOY_DOWN:
-      case ITEM_JOY_UP: gameport_host_button(next_byte(), op == ITEM_JOY_DOWN); break;
-      case ITEM_JOY_CONNECT: gameport_host_connect(next_byte() != 0); break;
-      case ITEM_CLOSE: close_request(); break;
-      case ITEM_VALUE: value = expected + uint64_t(next_signed()); break;
-      default: out_of_step();
+      case ITEM_JOY_UP:
+        gameport_host_button(next_byte(), op == ITEM_JOY_DOWN);
+        break;
+      case ITEM_JOY_CONNECT:
+        gameport_host_connect(next_byte() != 0);
+        break;
+      case ITEM_CLOSE:
+        close_request();
+        break;
+      case ITEM_VALUE:
+        value = expected + uint64_t(next_signed());
+        break;
+      default:
+        out_of_step();
     }
   }
 }
@@ -238,7 +252,8 @@ bool inside(const std::string& name) {
   size_t start = 0;
   for (;;) {
     size_t end = name.find('/', start);
-    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string part =
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (end == std::string::npos) return true;
     start = end + 1;
@@ -249,7 +264,8 @@ bool inside(const std::string& name) {
 bool lay_out_files(const std::string& folder, std::string* why) {
   for (const Found& f : rec.file.files) {
     std::string path = folder + "/" + f.name;
-    for (size_t at = path.find('/', folder.size() + 1); at != std::string::npos; at = path.find('/', at + 1))
+    for (size_t at = path.find('/', folder.size() + 1); at != std::string::npos;
+         at = path.find('/', at + 1))
       ::mkdir(path.substr(0, at).c_str(), 0700);
     ::unlink(path.c_str());
     if (!f.value) continue;
@@ -315,7 +331,8 @@ std::string machine_tz() {
   return "UTC0";
 }
 
-Digest rec_data_digest(const std::vector<std::string>& names, const std::function<std::string(const std::string&)>& where) {
+Digest rec_data_digest(const std::vector<std::string>& names,
+                       const std::function<std::string(const std::string&)>& where) {
   Sha256 sha;
   for (const std::string& name : names) {
     bool ok;
@@ -329,7 +346,8 @@ Digest rec_data_digest(const std::vector<std::string>& names, const std::functio
 }
 
 void rec_reset() {
-  if (rec.mode == Mode::playing && !rec.own_folder.empty() && !rec.finished) remove_tree(rec.own_folder);
+  if (rec.mode == Mode::playing && !rec.own_folder.empty() && !rec.finished)
+    remove_tree(rec.own_folder);
   rec = Rec{};
 }
 
@@ -344,8 +362,8 @@ void rec_record(const RecordingSetup& s) {
   rec.replays = s.replays;
 }
 
-bool rec_play(const RecordingSetup& s, const RecordingFile& file, const std::string& folder, bool own,
-              std::string* why) {
+bool rec_play(const RecordingSetup& s, const RecordingFile& file, const std::string& folder,
+              bool own, std::string* why) {
   rec_reset();
   rec.mode = Mode::playing;
   rec.data_files.insert(s.data_files.begin(), s.data_files.end());
@@ -376,9 +394,12 @@ void rec_begin(RecPoint kind) { rec.kind = kind; }
 
 uint64_t rec_end(uint64_t value, uint64_t expected) {
   switch (rec.mode) {
-    case Mode::off: return value;
-    case Mode::playing: return play_point(expected);
-    case Mode::recording: break;
+    case Mode::off:
+      return value;
+    case Mode::playing:
+      return play_point(expected);
+    case Mode::recording:
+      break;
   }
   if (value != expected) {
     rec.items.push_back(ITEM_VALUE);
@@ -448,7 +469,8 @@ void machine_key(uint8_t scan, bool extended, bool down) {
     if (scan == 0x01 && !extended && down) rec.stop = true;  // Esc stops the playback
     return;
   }
-  if (recording()) item(down ? ITEM_KEY_DOWN : ITEM_KEY_UP, {uint8_t((scan & 0x7F) | (extended ? 0x80 : 0))});
+  if (recording())
+    item(down ? ITEM_KEY_DOWN : ITEM_KEY_UP, {uint8_t((scan & 0x7F) | (extended ? 0x80 : 0))});
   kbd_host_key(scan, extended, down);
 }
 
@@ -542,7 +564,8 @@ void dos_replay_held(const char* table, const uint32_t* scores, const int32_t* w
   std::vector<std::string> gone;
   while (const dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
-    if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < 4 || n.compare(n.size() - 4, 4, ".rec") != 0)
+    if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < 4 ||
+        n.compare(n.size() - 4, 4, ".rec") != 0)
       continue;
     std::string path = rec.replays + "/" + n;
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

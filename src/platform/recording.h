@@ -14,9 +14,10 @@
 #include "platform/recfile.h"
 
 struct RecordingSetup {
-  std::string version;                  // the program's
-  std::vector<std::string> data_files;  // its data files, which a playback reads from the data folder
-  Digest data = {};                     // their digest
+  std::string version;  // the program's
+  std::vector<std::string>
+      data_files;    // its data files, which a playback reads from the data folder
+  Digest data = {};  // their digest
   std::map<std::string, std::string> machine;  // the machine's settings, as the file keeps them
   std::string record;   // recording: the file the whole session goes to at its end ("" none)
   std::string replays;  // recording: the folder of the hall of fame's replays ("" none)
@@ -30,8 +31,8 @@ void rec_record(const RecordingSetup& setup);
 // Plays file from here, in the player folder given (made for the playback
 // when own, and then removed at its end), into which the recording's
 // player files are put first.  False with the reason in *why.
-bool rec_play(const RecordingSetup& setup, const RecordingFile& file, const std::string& folder, bool own,
-              std::string* why);
+bool rec_play(const RecordingSetup& setup, const RecordingFile& file, const std::string& folder,
+              bool own, std::string* why);
 // A playback of a whole session is watched from its start.
 void rec_watch_from_start();
 // The recording so far (its start; its stream up to the last point that

@@ -86,7 +86,8 @@ void remove_tmpfiles() {
 // descriptor, or -1.
 int playback_tmpfile(size_t cap, std::string* name) {
   const char* host_tmp = std::getenv("TMPDIR");
-  for (std::string dir : {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
+  for (std::string dir :
+       {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
     *name = dir + "/fzpXXXXXX";
     if (name->size() + 1 > cap) continue;
     int fd = ::mkstemp(name->data());

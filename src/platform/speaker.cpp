@@ -23,7 +23,8 @@ bool sounding() { return (spk.port61 & 3) == 3; }
 
 void push(void*) {
   spk.event = 0;
-  if (sounding() && !clock_virtual()) spk.event = sched_at(clock_now() + PUSH_CLOCKS, push, nullptr);
+  if (sounding() && !clock_virtual())
+    spk.event = sched_at(clock_now() + PUSH_CLOCKS, push, nullptr);
 }
 
 uint8_t read_61(uint16_t) {

@@ -65,7 +65,8 @@ TEST_F(OptionsTest, EachOptionSetsItsSettingOverTheVariable) {
       {{"--wav", "d/out.wav"}, {{"FIZZPOP_WAV", "d/out.wav"}}},
       {{"--wav=out.wav"}, {{"FIZZPOP_WAV", "out.wav"}}},
       {{"--record", "d/s.rec"}, {{"FIZZPOP_RECORD", "d/s.rec"}}},
-      {{"--play", "script.txt", "--speed=16"}, {{"FIZZPOP_PLAY", "script.txt"}, {"FIZZPOP_SPEED", "16"}}},
+      {{"--play", "script.txt", "--speed=16"},
+       {{"FIZZPOP_PLAY", "script.txt"}, {"FIZZPOP_SPEED", "16"}}},
   };
   for (auto& c : cases) {
     std::string line;
@@ -84,9 +85,10 @@ TEST_F(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(cl.status, 0);
     EXPECT_EQ(cl.err, "");
     EXPECT_EQ(cl.out.rfind("Usage: fizzpop [OPTION]...\nA game.\n", 0), 0u) << cl.out;
-    for (const char* o : {"--fullscreen", "--window", "--scale N|fit", "--renderer auto|surface|gpu",
-                          "--data DIR", "--home DIR", "--headless", "--script FILE", "--shots DIR",
-                          "--wav FILE", "--record FILE", "--play FILE", "--speed N", "--version"})
+    for (const char* o :
+         {"--fullscreen", "--window", "--scale N|fit", "--renderer auto|surface|gpu", "--data DIR",
+          "--home DIR", "--headless", "--script FILE", "--shots DIR", "--wav FILE", "--record FILE",
+          "--play FILE", "--speed N", "--version"})
       EXPECT_NE(cl.out.find(std::string("\n  ") + o + " "), std::string::npos) << o;
   }
   CommandLine v = options_read(game(), {"--version"}, {});

@@ -20,7 +20,9 @@ RecordingFile sample() {
   r.score = 1234;
   r.machine = {{"FIZZPOP_EPOCH", "946728000"}, {"clock", "real"}, {"TZ", "Europe/Paris"}};
   r.env = {{"_DEBUG", std::string("5")}, {"VTXSOUND", std::nullopt}};
-  r.files = {{"fizzpop.cfg", std::string(698, '\x01')}, {"fpc.dat", std::nullopt}, {"empty", std::string()}};
+  r.files = {{"fizzpop.cfg", std::string(698, '\x01')},
+             {"fpc.dat", std::nullopt},
+             {"empty", std::string()}};
   for (int i = 0; i < 5000; i++) r.stream.push_back(uint8_t(i % 3));
   return r;
 }
@@ -83,18 +85,53 @@ TEST(RecFile, EachWayAFileIsWrongHasItsReason) {
     const char* why;
   } cases[] = {
       {"empty", [] { return std::vector<uint8_t>(); }, "it is not a recording"},
-      {"a text", [] { std::string t = "wait 10\nkey esc\n"; return std::vector<uint8_t>(t.begin(), t.end()); },
+      {"a text",
+       [] {
+         std::string t = "wait 10\nkey esc\n";
+         return std::vector<uint8_t>(t.begin(), t.end());
+       },
        "it is not a recording"},
-      {"a PNG", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}; },
+      {"a PNG",
+       [] {
+         return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+       },
        "it is not a recording"},
-      {"its first bytes", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 5); }, "it is cut short"},
-      {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 40); }, "it is cut short"},
-      {"half its body", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 20); }, "it is cut short"},
-      {"a byte of the body changed", [&] { auto b = good; b[b.size() - 10] ^= 0x20; return b; }, "it is damaged"},
-      {"a byte of the header changed", [&] { auto b = good; b[60] ^= 1; return b; }, "it is damaged"},
-      {"bytes after its end", [&] { auto b = good; b.push_back(0); return b; }, "it is damaged"},
-      {"a newer format", [&] { auto b = good; b[8] = 2; return b; }, "it is of another format than this version reads"},
-      {"another version", [&] { return recfile_pack(older); }, "it was recorded by version 1.2.2, this is version 1.2.3"},
+      {"its first bytes", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 5); },
+       "it is cut short"},
+      {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 40); },
+       "it is cut short"},
+      {"half its body", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 20); },
+       "it is cut short"},
+      {"a byte of the body changed",
+       [&] {
+         auto b = good;
+         b[b.size() - 10] ^= 0x20;
+         return b;
+       },
+       "it is damaged"},
+      {"a byte of the header changed",
+       [&] {
+         auto b = good;
+         b[60] ^= 1;
+         return b;
+       },
+       "it is damaged"},
+      {"bytes after its end",
+       [&] {
+         auto b = good;
+         b.push_back(0);
+         return b;
+       },
+       "it is damaged"},
+      {"a newer format",
+       [&] {
+         auto b = good;
+         b[8] = 2;
+         return b;
+       },
+       "it is of another format than this version reads"},
+      {"another version", [&] { return recfile_pack(older); },
+       "it was recorded by version 1.2.2, this is version 1.2.3"},
   };
   for (auto& c : cases) {
     RecordingFile r;
@@ -108,7 +145,8 @@ TEST(RecFile, NumbersTakeAsFewBytesAsTheyNeed) {
   const struct {
     int64_t v;
     size_t bytes;
-  } cases[] = {{0, 1}, {-1, 1}, {63, 1}, {-64, 1}, {64, 2}, {65536, 3}, {INT64_MIN, 10}, {INT64_MAX, 10}};
+  } cases[] = {{0, 1},  {-1, 1},    {63, 1},         {-64, 1},
+               {64, 2}, {65536, 3}, {INT64_MIN, 10}, {INT64_MAX, 10}};
   for (auto& c : cases) {
     std::vector<uint8_t> b;
     zigzag_put(&b, c.v);
@@ -131,6 +169,7 @@ TEST(RecFile, Sha256OfTheStandardVectors) {
   // Fed in pieces across block boundaries, the same.
   std::string million(1000000, 'a');
   Sha256 h;
-  for (size_t at = 0; at < million.size(); at += 997) h.add(million.data() + at, std::min<size_t>(997, million.size() - at));
+  for (size_t at = 0; at < million.size(); at += 997)
+    h.add(million.data() + at, std::min<size_t>(997, million.size() - at));
   EXPECT_EQ(hex(h.finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }

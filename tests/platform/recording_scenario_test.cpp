@@ -27,30 +27,35 @@ std::vector<uint8_t> bytes_of(const std::string& path) {
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;
   if (!fs::exists(folder)) return names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
 // A table of the old form with every score 0: any game with a catch enters.
-void empty_table(const std::string& path) { std::ofstream(path, std::ios::binary) << std::string(9200, '\0'); }
+void empty_table(const std::string& path) {
+  std::ofstream(path, std::ios::binary) << std::string(9200, '\0');
+}
 
 // A game: Enter on the title screen, the button held and the mouse swept
 // for twelve seconds (the first bombs fall slowly: five catches), F10; a
 // name for the table, which then shows.  during: keys pressed in play.
 std::string a_game(const std::string& name, const std::string& during = "") {
-  return std::string("key enter\nwait 40\n") + sweeping(12) + "mouse up left\n" + during + "key f10\nwait 120\n" +
-         "type \"" + name + "\\n\"\nwait 40\n";
+  return std::string("key enter\nwait 40\n") + sweeping(12) + "mouse up left\n" + during +
+         "key f10\nwait 120\n" + "type \"" + name + "\\n\"\nwait 40\n";
 }
 
 // From the table: the title screen, Esc, Y, and a key for the goodbye.
-const char* const LEAVE = "key esc\nwait 30\nkey esc\nwait 30\nkey y\nwait 60\nkey enter\nwait 60\n";
+const char* const LEAVE =
+    "key esc\nwait 30\nkey esc\nwait 30\nkey y\nwait 60\nkey enter\nwait 60\n";
 
 }  // namespace
 
@@ -65,8 +70,8 @@ class RecordingScenario : public MachineTest {
 
   // The program, headless, with the data in data/ and the player folder
   // home; the debug log on.
-  Outcome game(const std::string& home, std::vector<std::string> args, const std::string& script = "",
-               std::map<std::string, std::string> vars = {}) {
+  Outcome game(const std::string& home, std::vector<std::string> args,
+               const std::string& script = "", std::map<std::string, std::string> vars = {}) {
     fs::create_directories(home);
     args.insert(args.begin(), {"--data", data_, "--home", home});
     vars["_DEBUG"] = "5";
@@ -93,14 +98,18 @@ TEST_F(RecordingScenario, AHeadlessSessionPlaysBackTheSameToTheByte) {
   // a game (with the help text in play, which keeps the screen under it in
   // a temporary file: there is little conventional memory) and a name for
   // the table, the exit; shots along the way.
-  std::string script = std::string(TITLE_READY) + "shot title\nkey f5\nwait 20\nshot audio\nkey 2\nwait 60\n" +
-                       "key g\nwait 40\nkey g\nwait 40\nkey e\nwait 40\nkey pgdn\nwait 10\nshot help\nkey esc\n" +
-                       "wait 40\n" + a_game("Tess", "key f1\nwait 40\nkey esc\nwait 40\n") + "shot table\n" + LEAVE;
+  std::string script =
+      std::string(TITLE_READY) + "shot title\nkey f5\nwait 20\nshot audio\nkey 2\nwait 60\n" +
+      "key g\nwait 40\nkey g\nwait 40\nkey e\nwait 40\nkey pgdn\nwait 10\nshot help\nkey esc\n" +
+      "wait 40\n" + a_game("Tess", "key f1\nwait 40\nkey esc\nwait 40\n") + "shot table\n" + LEAVE;
   fs::create_directories(dir() + "/live");
   empty_table(dir() + "/live/fpc.dat");
-  std::map<std::string, std::string> vars = {{"FIZZPOP_CONV_KB", "300"}, {"FIZZPOP_SHOTS", dir() + "/shots-live"}};
+  std::map<std::string, std::string> vars = {{"FIZZPOP_CONV_KB", "300"},
+                                             {"FIZZPOP_SHOTS", dir() + "/shots-live"}};
   fs::create_directories(dir() + "/shots-live");
-  Outcome live = game(dir() + "/live", {"--record", dir() + "/session.rec", "--wav", dir() + "/live.wav"}, script, vars);
+  Outcome live =
+      game(dir() + "/live", {"--record", dir() + "/session.rec", "--wav", dir() + "/live.wav"},
+           script, vars);
   ASSERT_EQ(live.status, 0) << slurp(dir() + "/stderr");
   ASSERT_FALSE(names_in(dir() + "/live/replays").empty()) << "the game did not enter the table";
 
@@ -111,7 +120,9 @@ TEST_F(RecordingScenario, AHeadlessSessionPlaysBackTheSameToTheByte) {
     if (line.rfind("wait", 0) == 0 || line.rfind("shot", 0) == 0) watch += line + "\n";
   vars = {{"FIZZPOP_SHOTS", dir() + "/shots-again"}};
   fs::create_directories(dir() + "/shots-again");
-  Outcome again = game(dir() + "/again", {"--play", dir() + "/session.rec", "--wav", dir() + "/again.wav"}, watch, vars);
+  Outcome again =
+      game(dir() + "/again", {"--play", dir() + "/session.rec", "--wav", dir() + "/again.wav"},
+           watch, vars);
   ASSERT_EQ(again.status, 0) << slurp(dir() + "/stderr");
   EXPECT_EQ(again.log, live.log);
   for (const char* f : {"fizzpop.cfg", "fpc.dat", "fp.dat", "joystick.fp"})
@@ -129,7 +140,10 @@ TEST_F(RecordingScenario, AHeadlessSessionPlaysBackTheSameToTheByte) {
 }
 
 TEST_F(RecordingScenario, AFileThatIsNoGoodRecordingIsRefusedBeforeAnythingStarts) {
-  ASSERT_EQ(game(dir() + "/made", {"--record", dir() + "/good.rec"}, std::string(TITLE_READY) + "quit\n").status, 0);
+  ASSERT_EQ(
+      game(dir() + "/made", {"--record", dir() + "/good.rec"}, std::string(TITLE_READY) + "quit\n")
+          .status,
+      0);
   const std::vector<uint8_t> good = bytes_of(dir() + "/good.rec");
   RecordingFile other;
   std::string why;
@@ -142,10 +156,21 @@ TEST_F(RecordingScenario, AFileThatIsNoGoodRecordingIsRefusedBeforeAnythingStart
     std::function<std::vector<uint8_t>()> bytes;
     std::string err;
   } cases[] = {
-      {"a script", [] { std::string s = "wait 10\nquit\n"; return std::vector<uint8_t>(s.begin(), s.end()); },
+      {"a script",
+       [] {
+         std::string s = "wait 10\nquit\n";
+         return std::vector<uint8_t>(s.begin(), s.end());
+       },
        "it is not a recording"},
-      {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 7); }, "it is cut short"},
-      {"damaged", [&] { auto b = good; b[b.size() - 3] ^= 0x40; return b; }, "it is damaged"},
+      {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 7); },
+       "it is cut short"},
+      {"damaged",
+       [&] {
+         auto b = good;
+         b[b.size() - 3] ^= 0x40;
+         return b;
+       },
+       "it is damaged"},
       {"of another version", [&] { return older; },
        std::string("it was recorded by version 0.0.1, this is version ") + FIZZPOP_VERSION},
   };
@@ -154,7 +179,9 @@ TEST_F(RecordingScenario, AFileThatIsNoGoodRecordingIsRefusedBeforeAnythingStart
     Outcome r = game(dir() + "/home", {"--play", dir() + "/bad.rec"});
     EXPECT_EQ(r.status, 2) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
-    EXPECT_EQ(slurp(dir() + "/stderr"), "fizzpop: cannot play " + dir() + "/bad.rec: " + c.err + "\n") << c.what;
+    EXPECT_EQ(slurp(dir() + "/stderr"),
+              "fizzpop: cannot play " + dir() + "/bad.rec: " + c.err + "\n")
+        << c.what;
     EXPECT_TRUE(names_in(dir() + "/home").empty()) << c.what;
     EXPECT_TRUE(names_in(dir() + "/tmp").empty()) << c.what;
   }
@@ -184,7 +211,8 @@ TEST_F(RecordingScenario, HallOfFameGamesKeepTheirRecordingsUntilTheyLeaveTheTab
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(kept[1], "notes.txt");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(kept[0], m, std::regex(R"(classic-2000-01-01-12\d{4}-(\d+)\.rec)"))) << kept[0];
+  ASSERT_TRUE(std::regex_match(kept[0], m, std::regex(R"(classic-2000-01-01-12\d{4}-(\d+)\.rec)")))
+      << kept[0];
   RecordingFile head;
   ASSERT_TRUE(recfile_peek(bytes_of(home + "/replays/" + kept[0]), &head));
   EXPECT_EQ(head.table, "classic");
@@ -203,9 +231,11 @@ TEST_F(RecordingScenario, HallOfFameGamesKeepTheirRecordingsUntilTheyLeaveTheTab
   // not qualify still saves it, and the recording goes.  Other files stay.
   empty_table(home + "/fpc.dat");
   fs::copy_file(home + "/replays/" + kept[0], home + "/replays/extended-2000-01-01-120000-7.rec");
-  Outcome second = game(home, {}, std::string(TITLE_READY) + "key enter\nwait 40\nkey f10\nwait 120\n" + LEAVE);
+  Outcome second =
+      game(home, {}, std::string(TITLE_READY) + "key enter\nwait 40\nkey f10\nwait 120\n" + LEAVE);
   ASSERT_EQ(second.status, 0);
-  EXPECT_EQ(names_in(home + "/replays"), (std::vector<std::string>{"extended-2000-01-01-120000-7.rec", "notes.txt"}));
+  EXPECT_EQ(names_in(home + "/replays"),
+            (std::vector<std::string>{"extended-2000-01-01-120000-7.rec", "notes.txt"}));
 }
 
 #endif

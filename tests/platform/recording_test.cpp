@@ -30,7 +30,8 @@ struct Hands {
 Hands hands;
 
 void press_due() {
-  int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - hands.start).count());
+  int ms = int(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - hands.start).count());
   while (hands.next < hands.keys.size() && hands.keys[hands.next].first <= ms) {
     machine_key(hands.keys[hands.next].second, false, true);
     machine_key(hands.keys[hands.next].second, false, false);
@@ -48,7 +49,8 @@ uint64_t napping_wait(uint64_t until) {
   return until;
 }
 
-const Host real_host = {"real", false, true, nullptr, nullptr, press_due, napping_wait, nullptr, nullptr};
+const Host real_host = {"real",    false,        true,    nullptr, nullptr,
+                        press_due, napping_wait, nullptr, nullptr};
 
 // The program: waits for ticks, retraces and delays, beeps, reads keys,
 // and notes everything it saw.
@@ -174,7 +176,8 @@ bool count_samples(const int16_t*, size_t n) {
   return true;
 }
 uint64_t virtual_wait(uint64_t until) { return until; }
-const Host listener = {"listener", true, true, nullptr, nullptr, nullptr, virtual_wait, nullptr, count_samples};
+const Host listener = {"listener", true,         true,    nullptr,      nullptr,
+                       nullptr,    virtual_wait, nullptr, count_samples};
 
 // A session with a game in it that enters the table.
 void session_with_a_game() {
@@ -199,7 +202,8 @@ TEST_F(RecordingTest, AKeptGameIsWatchedFromItsStartAndEndsWithItsEntry) {
   ASSERT_EQ(machine_boot(rec, &why), 0) << why;
   run_to_exit(session_with_a_game);
   std::vector<std::string> kept;
-  for (const auto& e : std::filesystem::directory_iterator(dir() + "/replays")) kept.push_back(e.path().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir() + "/replays"))
+    kept.push_back(e.path().string());
   ASSERT_EQ(kept.size(), 1u);
 
   RecordingFile file = load(kept[0]);

@@ -90,7 +90,8 @@ void sdl_audio_close() {
 
 bool sdl_audio_samples(const int16_t* samples, size_t count) {
   if (!au.dev) return false;  // no device: the machine stops making sound for us
-  size_t quiet = size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
+  size_t quiet =
+      size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
   size_t queued = SDL_GetQueuedAudioSize(au.dev) / sizeof(int16_t);
   AudioPlan p = sdl_audio_plan(queued, count, quiet);
   if (p.lead) SDL_QueueAudio(au.dev, au.zeros.data(), Uint32(p.lead * sizeof(int16_t)));
