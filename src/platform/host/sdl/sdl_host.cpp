@@ -126,10 +126,10 @@ uint64_t wait(uint64_t until) {
     now = sh.pumped = steady_clock::now();
     if (got) {
       handle(e);
-      // A key's text came with it, in the same fetch.
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
-      sdl_input_flush();
-      if (machine_input_waiting()) break;  // the machine takes it now
+      // A key the machine takes now, or one still waiting for its text
+      // (which the poll after the wait fetches), ends the wait.
+      if (machine_input_waiting() || sdl_input_key_pending()) break;
     }
   }
   return until;

@@ -82,6 +82,8 @@ void sdl_input_key(const SDL_KeyboardEvent& e);
 void sdl_input_text(const char* utf8);
 // After a batch of events: a key press whose text did not come goes out.
 void sdl_input_flush();
+// Whether a key pressed waits for its text (the wait then ends for it).
+bool sdl_input_key_pending();
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e);
 void sdl_input_mouse_button(const SDL_MouseButtonEvent& e);
 void sdl_input_focus(bool gained);

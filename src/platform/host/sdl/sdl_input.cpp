@@ -451,6 +451,8 @@ void sdl_input_text(const char* utf8) {
 
 void sdl_input_flush() { resolve_without_text(); }
 
+bool sdl_input_key_pending() { return in.pending.active; }
+
 // ------------------------------------------------------------ mouse
 
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e) {
