@@ -37,7 +37,11 @@ long long number(const std::string& name, long long fallback, long long lo, long
 
 void on_signal(int) { clock_signal(); }
 
-std::string last_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// The last name of a path ("" when that is no file's name).
+std::string last_name(const std::string& path) {
+  std::string last = path.substr(path.rfind('/') + 1);
+  return last == "." || last == ".." ? "" : last;
+}
 
 // The machine as it is set up, as a recording keeps it: everything a
 // playback must set up the same way, and no more (a file the machine
@@ -190,13 +194,20 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
     for (const char* key : MACHINE_KEYS) settings.erase(key);
     for (const char* key : MACHINE_KEYS)
       if (r.machine.count(key)) settings[key] = recorded(r, key);
+    // The machine's own files go into the playback's folder, whatever the
+    // recording says.
+    for (const char* key : {"FIZZPOP_PRINTER", "FIZZPOP_COM1", "FIZZPOP_COM2", "FIZZPOP_COM3", "FIZZPOP_COM4"}) {
+      if (!settings.count(key)) continue;
+      settings[key] = last_name(settings[key]);
+      if (settings[key].empty()) settings[key] = std::string(key + 8) + ".out";
+    }
     kind = ClockKind{recorded(r, "clock") != "real", recorded(r, "presents") == "1"};
     typematic = recorded(r, "typematic") == "1";
     argv0 = recorded(r, "argv0");
     dos_env.clear();
     for (const Found& f : r.env)
       if (f.value) dos_env[f.name] = *f.value;
-    dos_env["FIZZPOP_PRINTER"] = recorded(r, "FIZZPOP_PRINTER");
+    dos_env["FIZZPOP_PRINTER"] = settings["FIZZPOP_PRINTER"];
     ::setenv("TZ", recorded(r, "TZ").c_str(), 1);
     ::tzset();
   } else if (machine_setting("FIZZPOP_SB") != "0" && !settings.count("BLASTER")) {

@@ -106,6 +106,16 @@ std::string read_path(const std::string& name) {
   return in(ov.data, name);
 }
 
+// A relative name that climbs out of its folder ("../log").
+bool climbs(const std::string& name) {
+  for (size_t at = name.find(".."); at != std::string::npos; at = name.find("..", at + 1)) {
+    bool starts = at == 0 || name[at - 1] == '/';
+    bool ends = at + 2 == name.size() || name[at + 2] == '/';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
 std::string outside(const std::string& path, bool writing) {
   if (!rec_playing() || !ov.can_write) return path;
   auto it = ov.moved.find(path);
@@ -116,19 +126,24 @@ std::string outside(const std::string& path, bool writing) {
   return ov.moved[path] = in(ov.player, last);
 }
 
+// Outside the folders: a host path, or a playback's name that climbs out.
+bool is_outside(const std::string& name) {
+  return !relative(name) || (rec_playing() && climbs(name));
+}
+
 }  // namespace
 
 void overlay_own(const std::string& path) { ov.own.insert(path); }
 
 std::string overlay_read(const std::string& name) {
-  if (!relative(name)) return outside(name, false);
+  if (is_outside(name)) return outside(name, false);
   std::string path = read_path(name);
   rec_file_read(name, path);
   return path;
 }
 
 std::string overlay_write(const std::string& name) {
-  if (!relative(name)) return outside(name, true);
+  if (is_outside(name)) return outside(name, true);
   if (!ov.can_write) return "";
   return in(ov.player, name);
 }
@@ -139,7 +154,8 @@ std::string overlay_replace(const std::string& name) {
 }
 
 std::string overlay_update(const std::string& name) {
-  if (relative(name)) rec_file_read(name, read_path(name));
+  if (is_outside(name)) return outside(name, true);
+  rec_file_read(name, read_path(name));
   std::string mine = overlay_write(name);
   if (mine.empty() || !relative(name) || ov.data == ov.player || present(mine)) return mine;
   std::string theirs = in(ov.data, name);

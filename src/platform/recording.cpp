@@ -88,10 +88,12 @@ void item(uint8_t op, std::initializer_list<uint8_t> bytes = {}) {
   rec.items.insert(rec.items.end(), bytes);
 }
 
+// A regular file's bytes (a FIFO or a device under its name is never waited
+// on: the program would not read it either).
 std::string read_all(const std::string& path, bool* ok) {
   std::string s;
   *ok = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return s;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || size_t(st.st_size) > MAX_FILE) {
@@ -175,6 +177,13 @@ int64_t next_signed() {
   return v;
 }
 
+// A mouse's motion or place as a host hands it: 16 bits.
+int next_word() {
+  int64_t v = next_signed();
+  if (v < -32768 || v > 32767) out_of_step();
+  return int(v);
+}
+
 // Hands the machine what a point got, in order; returns its value.
 uint64_t replay_point(uint64_t expected) {
   uint64_t value = expected;
@@ -190,13 +199,13 @@ uint64_t replay_point(uint64_t expected) {
         break;
       }
       case ITEM_MOUSE_MOVE: {
-        int64_t dx = next_signed(), dy = next_signed();
-        mouse_host_move(int(dx), int(dy));
+        int dx = next_word(), dy = next_word();
+        mouse_host_move(dx, dy);
         break;
       }
       case ITEM_MOUSE_TO: {
-        int64_t x = next_signed(), y = next_signed();
-        mouse_host_to(int(x), int(y));
+        int x = next_word(), y = next_word();
+        mouse_host_to(x, y);
         break;
       }
       case ITEM_MOUSE_DOWN:
@@ -209,6 +218,7 @@ uint64_t replay_point(uint64_t expected) {
         for (uint8_t& b : raw) b = next_byte();
         double pos;
         std::memcpy(&pos, raw, sizeof pos);
+        if (!(pos >= -1 && pos <= 1)) out_of_step();  // no stick goes further, nor is NaN
         gameport_host_axis(axis, pos);
         break;
       }
