@@ -196,7 +196,8 @@ int machine_boot(const MachineConfig& cfg, std::string* why) {
       if (r.machine.count(key)) settings[key] = recorded(r, key);
     // The machine's own files go into the playback's folder, whatever the
     // recording says.
-    for (const char* key : {"FIZZPOP_PRINTER", "FIZZPOP_COM1", "FIZZPOP_COM2", "FIZZPOP_COM3", "FIZZPOP_COM4"}) {
+    for (const char* key :
+         {"FIZZPOP_PRINTER", "FIZZPOP_COM1", "FIZZPOP_COM2", "FIZZPOP_COM3", "FIZZPOP_COM4"}) {
       if (!settings.count(key)) continue;
       settings[key] = last_name(settings[key]);
       if (settings[key].empty()) settings[key] = std::string(key + 8) + ".out";

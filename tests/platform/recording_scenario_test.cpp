@@ -238,4 +238,30 @@ TEST_F(RecordingScenario, HallOfFameGamesKeepTheirRecordingsUntilTheyLeaveTheTab
             (std::vector<std::string>{"extended-2000-01-01-120000-7.rec", "notes.txt"}));
 }
 
+// A recording from someone else names the files it wrote: a playback keeps
+// them in its own folder all the same.
+TEST_F(RecordingScenario, APlaybackWritesNothingOutsideItsFolder) {
+  ASSERT_EQ(game(dir() + "/made", {"--record", dir() + "/good.rec"},
+                 std::string(TITLE_READY) + "key h\nwait 30\ndown lctrl\nkey l\n"
+                                            "up lctrl\nwait 30\nquit\n",
+                 {{"VTX", "1"}})
+                .status,
+            0);
+  RecordingFile r;
+  std::string why;
+  ASSERT_TRUE(recfile_unpack(bytes_of(dir() + "/good.rec"), FIZZPOP_VERSION, &r, &why)) << why;
+  for (Found& f : r.env)
+    if (f.name == "_DEBUG") f.value = "5,../../climbed.log";
+  r.machine["FIZZPOP_PRINTER"] = "../../printed.out";
+  write_bytes(dir() + "/evil.rec", recfile_pack(r));
+
+  fs::create_directories(dir() + "/a/b");
+  Outcome out = game(dir() + "/a/b/home", {"--play", dir() + "/evil.rec", "--headless"});
+  EXPECT_EQ(out.status, 0) << slurp(dir() + "/stderr");
+  EXPECT_FALSE(fs::exists(dir() + "/a/climbed.log"));
+  EXPECT_FALSE(fs::exists(dir() + "/a/printed.out"));
+  EXPECT_TRUE(fs::exists(dir() + "/a/b/home/climbed.log"));
+  EXPECT_TRUE(fs::exists(dir() + "/a/b/home/printed.out"));
+}
+
 #endif
