@@ -24,6 +24,10 @@ hz=$(getconf CLK_TCK)
 
 # cpu_ticks PID: the user and system time the process has used, in $hz.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# cpu_ns PID: the time its threads have run, in nanoseconds, to the
+# nanosecond (the ticks above are charged whole, which blurs a process that
+# runs a fraction of a percent).
+cpu_ns() { cat /proc/$1/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%.0f\n", t}'; }
 
 # start NAME COMMAND...: runs the command in the background in a folder of
 # its own, $work/NAME, with the game's data when $data names its folder;
@@ -42,10 +46,10 @@ start() {
 # time and its peak resident memory; then ends it with SIGTERM.  Sets
 # cpu_NAME (percent) and hwm_NAME (KiB).
 measure() {
-  t0=$(cpu_ticks $pid)
+  t0=$(cpu_ns $pid)
   sleep "$2"
-  t1=$(cpu_ticks $pid)
-  cpu=$(echo "$t0 $t1 $hz $2" | awk '{printf "%.2f", ($2 - $1) * 100 / $3 / $4}')
+  t1=$(cpu_ns $pid)
+  cpu=$(echo "$t0 $t1 $2" | awk '{printf "%.2f", ($2 - $1) / 1e7 / $3}')
   hwm=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
   gl=$(grep -c -E '/libGL|/libEGL|_dri\.so' "/proc/$pid/maps" || true)
   kill -TERM $pid

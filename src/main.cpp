@@ -5,11 +5,20 @@
 
 void GameMain();
 
+namespace {
+
+// The data folder's files, which mkdata makes.
+const char* const DATA_FILES[] = {"zemo.lcr",  "fptitle.lcr", "fpplay.lcr", "fp.gsk", "fp.gso",
+                                  "fpsfx.dbk", "fpsfx.dbo",   "readme.txt", nullptr};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ProgramInfo fizzpop;
   fizzpop.name = "fizzpop";
   fizzpop.version = FIZZPOP_VERSION;
   fizzpop.summary = "Catch the bomber's bombs in a stack of three buckets: an arcade game.";
   fizzpop.data_file = "zemo.lcr";  // the logo, the first file the game opens
+  fizzpop.data_files = DATA_FILES;
   return machine_main(argc, argv, host_sdl(), GameMain, &fizzpop);
 }

@@ -12,6 +12,7 @@ void mode_set_classic() {
   hiscs_def_step = 2000;
   hiscs_def_min = 100;
   hiscs_path = "fpc.dat";
+  hiscs_table = "classic";
   hiscs_heading = "*** Classic Fizzpop! Hall Of Fame ***";
   hiscs_open();
 }
@@ -22,6 +23,7 @@ void mode_set_extended() {
   hiscs_def_step = 1000;
   hiscs_def_min = 100;
   hiscs_path = "fp.dat";
+  hiscs_table = "extended";
   hiscs_heading = "*** Extended Fizzpop! Hall Of Fame ***";
   hiscs_open();
 }

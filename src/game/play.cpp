@@ -70,6 +70,7 @@ void art_initonce() {
 }
 
 void newgame() {
+  dos_replay_start();  // a kept recording of this game is watched from here
   keyb_remove();
 
   Palette picture, black = {};

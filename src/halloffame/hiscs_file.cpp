@@ -27,6 +27,7 @@ static_assert(offsetof(HiscRecord, spare) == 123);
 
 HiscRecord* hiscs = nullptr;
 const char* hiscs_path = "";
+const char* hiscs_table = "";
 const char* hiscs_heading = "";
 int32_t hiscs_def_start = 0;
 int32_t hiscs_def_step = 0;
@@ -50,6 +51,18 @@ constexpr uint8_t SCRAMBLE_SEED = 0xA7;
 constexpr uint8_t SCRAMBLE_ADD[7] = {0x1D, 0x6B, 0xC5, 0x33, 0x8F, 0x52, 0xE9};
 
 const char* path() { return hiscs_path ? hiscs_path : ""; }
+
+// The machine keeps the recording of each game that entered the table;
+// those of entries that left it go.
+void replays_held() {
+  uint32_t scores[HISCS_SLOTS];
+  int32_t whens[HISCS_SLOTS];
+  for (int16_t i = 0; i < HISCS_SLOTS; i++) {
+    scores[i] = hiscs[i].score;
+    whens[i] = hiscs[i].when;
+  }
+  dos_replay_held(hiscs_table ? hiscs_table : "", scores, whens, HISCS_SLOTS);
+}
 
 void default_table(int32_t now) {
   memset(hiscs, 0, TABLE_BYTES);
@@ -195,6 +208,7 @@ void hiscs_save() {
   }
   if (saved) {
     hiscs_save_error[0] = 0;
+    replays_held();
   } else {
     // Said where the player looks (the table that follows) and where a
     // person at the terminal does.
@@ -239,6 +253,7 @@ void hiscs_putfield(char* field, const char* text, uint16_t size) {
 void hiscs_state_reset() {
   hiscs = nullptr;
   hiscs_path = "";
+  hiscs_table = "";
   hiscs_heading = "";
   hiscs_def_start = hiscs_def_step = hiscs_def_min = 0;
   hiscs_games = 0;

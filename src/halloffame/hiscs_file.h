@@ -28,6 +28,7 @@ constexpr int16_t HISCS_SLOTS = 100;
 extern HiscRecord* hiscs;
 
 extern const char* hiscs_path;     // this mode's file; "fp.dat" when empty
+extern const char* hiscs_table;    // this mode's word for its kept game recordings ("" none)
 extern const char* hiscs_heading;  // shown above the table
 extern int32_t hiscs_def_start;    // default table: the best score,
 extern int32_t hiscs_def_step;     //   the step down per place,

@@ -416,6 +416,8 @@ void name_entry() {
   hiscs_putfield(r.userid, userid, sizeof r.userid);
   hiscs_putfield(r.spare, "", sizeof r.spare);
   r.when = dos_time();
+  // The machine keeps the game's recording for the entry.
+  dos_replay_keep(hiscs_table ? hiscs_table : "", r.score, r.when);
 
   vgaprn_cls(0);
   vgaprn_pop();

@@ -27,7 +27,9 @@ void audio_update() {
   const Host* host = machine_host();
   uint64_t target = uint64_t((unsigned __int128)clock_now() * AUDIO_RATE / PIT_HZ);
   if (target <= audio.done) return;
-  if (!host || !host->audio || audio.unwanted) {
+  // Unheard: the host takes no sound, or a playback is not listened to
+  // (not yet, or faster than recorded).
+  if (!host || !host->audio || audio.unwanted || !clock_heard()) {
     audio.done = target;
     return;
   }

@@ -6,6 +6,14 @@
 // and waits sleep.  The program never says that it waits: the spin rules
 // below notice it from its polling (a tick read twice in a row, the retrace
 // bit read twice in a row, empty keyboard and unchanged mouse polls).
+//
+// The real clock is read at two places only: when a wait ends, and at the
+// periodic check between waits once 2 ms have passed.  In between, the
+// program sees no time pass (an infinitely fast CPU, as on the virtual
+// clock), so the times a session saw are few, and a wait that reached its
+// end (or overslept it a little) ends exactly there.  That is what makes a
+// session recordable: each reading is a point of the recording
+// (recording.cpp), and nearly all of them are the time expected.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -15,6 +23,7 @@
 #include "platform/core.h"
 #include "platform/host/host.h"
 #include "platform/host/picture.h"
+#include "platform/machine.h"
 
 uint64_t seam_serial = 0;
 uint64_t seam_check_at = 0;
@@ -32,6 +41,12 @@ constexpr uint64_t SAFETY_CALLS = 2000000;    // calls without time moving -> ne
 constexpr int SPIN_POLLS = 64;
 constexpr uint64_t REAL_POLL_CLOCKS = PIT_HZ / 500;  // host input every 2 ms at most
 constexpr uint64_t STALL_CLOCKS = PIT_HZ / 50;       // 20 ms: longest step of the real clock
+// A wait that ends this little after its time counts as ended on time; the
+// host's time it took beyond is made up by the waits that follow.
+constexpr uint64_t OVERSLEEP_CLOCKS = PIT_HZ / 200;
+// The real clock's longest wait, so that a close asked for by a signal is
+// seen soon even in a long delay.
+constexpr uint64_t LONGEST_WAIT = PIT_HZ / 10;
 
 struct Event {
   uint64_t when;
@@ -42,8 +57,9 @@ struct Event {
 
 struct Clock {
   const Host* host = nullptr;
-  bool virt = true;
-  uint64_t vnow = 0;
+  bool virt = true;       // the session's clock: virtual or real
+  bool presents = false;  // the session's host shows frames (so its waits end at refreshes)
+  uint64_t now = 0;       // machine time as the program sees it
   SteadyClock::time_point boot;
   uint64_t lost = 0;      // real clock: host time the machine did not get
   uint64_t rlast = 0;     // real clock: the last time read
@@ -56,6 +72,7 @@ struct Clock {
   uint64_t last_poll = 0;
   bool poll_due = true;
   volatile std::sig_atomic_t close_flag = 0;
+  volatile std::sig_atomic_t signalled = 0;  // a signal asked to close
   bool closing = false;
   // Spin rules.
   uint64_t key_tick = ~0ull, mouse_tick = ~0ull;
@@ -66,6 +83,14 @@ struct Clock {
   // Presentation: what was shown last, and in which refresh.
   std::vector<uint8_t> shown;
   uint64_t shown_frame = ~0ull;
+  // A playback being watched: the host time at which machine time pace_t0
+  // was shown, and how many times faster than recorded it runs.
+  bool paced = false;
+  SteadyClock::time_point pace_origin;
+  uint64_t pace_t0 = 0;
+  unsigned speed = 1;
+  std::vector<uint8_t> watched;  // what a watched playback showed last
+  uint64_t watched_frame = ~0ull;
 };
 Clock clk;
 
@@ -198,29 +223,66 @@ bool snapshot_changes(const std::vector<uint8_t>& before, const std::vector<uint
   return true;
 }
 
+// Whether the host shows what the machine does: always, but in a playback
+// only once it is watched (what comes before plays unseen at full speed).
+bool shown() { return !rec_playing() || clk.paced; }
+
 // Presents a changed screen if this refresh has not had one yet.  Returns
-// the time of the next refresh when a change waits for it, else ~0.
+// the time of the next refresh when a change waits for it, else ~0.  A
+// playback decides as the recorded session did, shown or not.
 uint64_t present_if_due() {
-  if (!clk.host || !clk.host->present) return ~0ull;
-  uint64_t frame = vga_frame_index(clock_now());
+  if (!clk.presents) return ~0ull;
+  uint64_t frame = vga_frame_index(clk.now);
   HostFrame f = machine_frame();
   if (!differs(f, clk.shown)) return ~0ull;
   if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
-  uint8_t cells[CELL_ROWS * 80];
-  if (snapshot_changes(clk.shown, now_shot, cells)) f.changed = cells;
-  clk.host->present(f);
+  if (shown() && clk.host && clk.host->present) {
+    uint8_t cells[CELL_ROWS * 80];
+    if (snapshot_changes(clk.shown, now_shot, cells)) f.changed = cells;
+    clk.host->present(f);
+  }
   clk.shown.swap(now_shot);
   clk.shown_frame = frame;
   return ~0ull;
 }
 
+// A watched playback of a session whose host showed nothing (a headless
+// one) is shown at its waits, once a refresh, without touching its times.
+void watch_present() {
+  if (clk.presents || !clk.paced || !clk.host || !clk.host->present) return;
+  uint64_t frame = vga_frame_index(clk.now);
+  if (frame == clk.watched_frame) return;
+  HostFrame f = machine_frame();
+  if (!differs(f, clk.watched)) return;
+  static std::vector<uint8_t> now_shot;
+  snapshot(f, &now_shot);
+  uint8_t cells[CELL_ROWS * 80];
+  if (snapshot_changes(clk.watched, now_shot, cells)) f.changed = cells;
+  clk.host->present(f);
+  clk.watched.swap(now_shot);
+  clk.watched_frame = frame;
+}
+
+// Host input reaches the machine here, inside a point of the recording.
 void host_poll() {
   clk.poll_due = false;
-  clk.last_poll = clock_now();
+  clk.last_poll = clk.now;
+  rec_begin(RecPoint::poll);
+  // A signal's close is taken as the host's input, at a poll, so that a
+  // recording has it at its place.
+  if (clk.signalled) {
+    clk.signalled = 0;
+    machine_close();
+  }
   if (clk.host && clk.host->poll) clk.host->poll();
+  rec_end(0, 0);
 }
+
+// Whether a wait sleeps on the host: always, but not in the unseen part of
+// a playback.
+bool host_waits() { return clk.host && clk.host->wait && shown(); }
 
 void check_tick_limit() {
   if (!clk.max_ticks) return;
@@ -241,28 +303,34 @@ void after_time_moved() {
   machine_attention();
 }
 
+// The real clock between waits: time moves on once 2 ms have passed.
 void periodic() {
   seam_check_at = seam_serial + CHECK_EVERY;
   if (clk.virt) {
     if (seam_serial - clk.serial_moved >= SAFETY_CALLS) clock_wait_tick();
     return;
   }
-  uint64_t now = clock_now();
+  rec_begin(RecPoint::check);
+  uint64_t host = rec_playing() ? clk.now : real_now();
+  uint64_t now = rec_end(host >= clk.now + REAL_POLL_CLOCKS ? host : clk.now, clk.now);
+  clk.now = std::max(clk.now, now);
   sched_run_due();
-  if (now - clk.last_poll >= REAL_POLL_CLOCKS) {
+  if (clk.now - clk.last_poll >= REAL_POLL_CLOCKS) {
     host_poll();
     audio_update();
     // A program that draws without ever waiting still gets its frames.
-    if (clk.shown_frame == ~0ull || vga_frame_index(now) > clk.shown_frame + 1) present_if_due();
+    if (clk.shown_frame == ~0ull || vga_frame_index(clk.now) > clk.shown_frame + 1)
+      present_if_due();
   }
 }
 
 }  // namespace
 
-void clock_reset(const Host* host, int64_t epoch, uint64_t max_ticks) {
+void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_t max_ticks) {
   clk = Clock{};
   clk.host = host;
-  clk.virt = !host || host->virtual_clock;
+  clk.virt = kind.virtual_clock;
+  clk.presents = kind.presents;
   clk.boot = SteadyClock::now();
   clk.epoch = epoch;
   time_t t = time_t(epoch);
@@ -278,7 +346,7 @@ void clock_reset(const Host* host, int64_t epoch, uint64_t max_ticks) {
 
 const Host* machine_host() { return clk.host; }
 
-uint64_t clock_now() { return clk.virt ? clk.vnow : real_now(); }
+uint64_t clock_now() { return clk.now; }
 bool clock_virtual() { return clk.virt; }
 int64_t clock_epoch() { return clk.epoch; }
 uint64_t clock_ms(uint64_t ms) { return ms * PIT_HZ / 1000; }
@@ -301,9 +369,23 @@ uint64_t clock_next_tick_time() {
 }
 
 std::chrono::steady_clock::time_point clock_deadline(uint64_t t) {
+  if (clk.paced) {
+    uint64_t ahead = t > clk.pace_t0 ? t - clk.pace_t0 : 0;
+    auto ns = (unsigned __int128)ahead * 1000000000u / PIT_HZ / clk.speed;
+    return clk.pace_origin + std::chrono::nanoseconds(int64_t(ns));
+  }
   auto ns = (unsigned __int128)(t + clk.lost) * 1000000000u / PIT_HZ;
   return clk.boot + std::chrono::nanoseconds(int64_t(ns));
 }
+
+void clock_watch(unsigned speed) {
+  clk.paced = true;
+  clk.speed = speed ? speed : 1;
+  clk.pace_origin = SteadyClock::now();
+  clk.pace_t0 = clk.now;
+}
+
+bool clock_heard() { return shown() && (!clk.paced || clk.speed == 1); }
 
 double machine_seconds() { return double(clock_now()) / PIT_HZ; }
 uint64_t machine_ticks() { return clock_ticks_since_boot(); }
@@ -312,16 +394,26 @@ uint64_t machine_time_of_tick(uint64_t n) {
 }
 
 void clock_wait(uint64_t until) {
-  uint64_t now = clock_now();
+  uint64_t now = clk.now;
   uint64_t t = std::min({until, sched_next(), present_if_due()});
+  if (!clk.virt) t = std::min(t, now + LONGEST_WAIT);
   if (t > now) {
+    rec_begin(RecPoint::wait);
+    uint64_t reached = t;
     if (clk.virt) {
-      uint64_t reached = clk.host && clk.host->wait ? clk.host->wait(t) : t;
-      clk.vnow = std::max(now, std::min(reached, t));
-    } else if (clk.host && clk.host->wait) {
+      if (host_waits()) reached = std::min(clk.host->wait(t), t);
+    } else if (!rec_playing()) {
       clk.expected = t;
+      if (host_waits()) clk.host->wait(t);
+      // On time, or a little late: exactly on time.  Early (input came)
+      // or far behind: the host's time.
+      uint64_t host = real_now();
+      reached = host >= t && host - t <= OVERSLEEP_CLOCKS ? t : host;
+    } else if (host_waits()) {
       clk.host->wait(t);
     }
+    clk.now = std::max(now, rec_end(reached, t));
+    watch_present();
   }
   after_time_moved();
 }
@@ -374,9 +466,13 @@ void close_request() {
   seam_attention = true;
 }
 
-bool close_pending() { return clk.close_flag && !clk.closing && !runtime_exiting(); }
+void clock_signal() { clk.signalled = 1; }
 
-void machine_close() { close_request(); }
+bool machine_input_waiting() {
+  return kbd_busy() || (cpu_if && pic_pending()) || close_pending() || rec_stopping();
+}
+
+bool close_pending() { return clk.close_flag && !clk.closing && !runtime_exiting(); }
 
 void machine_service() {
   seam_attention = false;

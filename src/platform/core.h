@@ -69,11 +69,19 @@ void overlay_reset(const std::string& data, const std::string& player, bool can_
 std::string overlay_read(const std::string& name);
 // The player folder's path for name; "" when there is none.
 std::string overlay_write(const std::string& name);
+// As overlay_write, for a file about to be written from empty: what it held
+// before no longer matters (to a recording of the session).
+std::string overlay_replace(const std::string& name);
 // As overlay_write, for a file opened to be changed in place: the data
 // folder's copy is copied into the player folder first.
 std::string overlay_update(const std::string& name);
+// The player folder as an absolute path; "" when there is none.
+std::string overlay_player_path();
 // The folders a relative name is looked up in, in order.
 std::vector<std::string> overlay_folders();
+// A file a playback made outside its player folder (a temporary file),
+// which it may write where it is.
+void overlay_own(const std::string& path);
 
 // ------------------------------------------------------------- far heap
 void heap_reset(uint32_t conv_kb);
@@ -145,9 +153,24 @@ void clock_wait_tick();
 uint32_t clock_days_since_boot();
 int64_t clock_epoch();  // calendar seconds at boot
 struct Host;
+// The session's clock: virtual or real, and whether its host shows frames
+// (then waits end at the display's refreshes).  A playback takes the
+// recorded session's, whatever host shows it.
+struct ClockKind {
+  bool virtual_clock = true;
+  bool presents = false;
+};
 // epoch: calendar seconds at boot; max_ticks: close after so many (0 = never).
-void clock_reset(const Host* host, int64_t epoch, uint64_t max_ticks);
+void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_t max_ticks);
 const Host* machine_host();
+// A watched playback: from now on waits sleep until the host time at which
+// their machine time is due, speed times faster than it was recorded.
+void clock_watch(unsigned speed);
+// Whether the host should get the sound (not in the unseen part of a
+// playback, nor in one watched faster than recorded).
+bool clock_heard();
+// Called by a signal handler: the close reaches the machine at the next poll.
+void clock_signal();
 
 // A device asks to be called at a machine time; returns an id for cancel.
 using SchedFn = void (*)(void* arg);
@@ -171,7 +194,7 @@ inline void machine_attention() { seam_attention = true; }
 void spin_key_empty();    // keyboard status poll that found no key
 void spin_mouse_same();   // mouse read with nothing new
 
-// Close requests (window, signals, end of script, tick limit).
+// Close requests (the host's machine_close, Ctrl-C, the tick limit).
 void close_request();
 bool close_pending();
 // The program's close handler (runtime.cpp) and whether dos_exit is running.
@@ -208,6 +231,44 @@ const std::vector<std::string>& text_scrollback();
 void text_put(uint8_t c, int attr, bool lf_is_newline);
 void text_set_blink(bool on);
 bool mouse_text_cell(int* col, int* row);  // the driver's pointer, when shown
+
+// ------------------------------------------------------------- recording
+// The session recording (recording.cpp).  Whatever the host hands the
+// machine reaches it at points, which the machine meets in the same order
+// whenever the same session runs: the host's start, each poll, each wait,
+// each look at the real clock between waits, each temporary file made.
+// Recording, a point keeps the host's input calls made inside it and the
+// value it ended with, when that is not the one expected; playing, it hands
+// back what it kept (the host's own input is then ignored).
+enum class RecPoint : uint8_t { start = 1, poll, wait, check, tmpfile, exec };
+void rec_begin(RecPoint kind);
+// Ends the point with the value the host gave and the value expected of
+// it; returns the value the machine goes on with (while playing, the
+// recorded one).
+uint64_t rec_end(uint64_t value, uint64_t expected);
+bool rec_playing();
+// Whether the player asked a playback to stop (it stops at the next point).
+bool rec_stopping();
+// What the program asked of the DOS environment, and the files of the
+// player folder it read (name relative to it, the host path read from)
+// or replaced, for the start of the recording.
+void rec_env_asked(const std::string& name, const char* value);
+void rec_file_read(const std::string& name, const std::string& path);
+void rec_file_written(const std::string& name);
+// A playback reads only the data files from the data folder.
+bool rec_data_file(const std::string& name);
+// Called by dos_exit before the process ends: a recording is written, a
+// playback's own player folder removed.
+void rec_finish(int status);
+
+// The devices' ends of the host input functions of machine.h.
+void kbd_host_key(uint8_t scan, bool extended, bool down);
+void mouse_host_move(int dx, int dy);
+void mouse_host_to(int x, int y);
+void mouse_host_button(int button, bool down);
+void gameport_host_axis(int axis, double pos);
+void gameport_host_button(int button, bool down);
+void gameport_host_connect(bool connected);
 
 void kbd_reset(bool typematic);
 bool kbd_busy();                 // bytes waiting for the controller
@@ -257,3 +318,5 @@ void runtime_configure(const std::map<std::string, std::string>& env, const std:
 void files_reset();
 // A line for standard error after the final text screen at exit.
 void runtime_exit_note(const std::string& note);
+// Ends the process now, without the at-exit list (a stopped playback).
+[[noreturn]] void runtime_end(int status);

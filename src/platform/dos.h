@@ -245,3 +245,19 @@ const char* dos_argv0();
 // process is asked to stop): the program should end the way a confirmed
 // exit does, without waiting for a key.  The default ends with dos_exit(0).
 void dos_set_close_handler(void (*fn)());
+
+// ------------------------------------------------------------- replays
+// The machine records every session (a DOS machine does not, so on DOS
+// these three do nothing).  With them the program has the machine keep the
+// recording of each game that enters a hall of fame, to be watched later
+// from that game's start.  A table is named by a short word of lower-case
+// letters and digits ("classic").
+//
+// A game starts here: a kept recording is watched from the last such call.
+void dos_replay_start();
+// A game entered the table with this score at this date (seconds since
+// 1970): the recording up to now is kept for it.
+void dos_replay_keep(const char* table, uint32_t score, int32_t when);
+// The table was saved holding these entries: a kept recording whose entry
+// is not among them is removed.
+void dos_replay_held(const char* table, const uint32_t* scores, const int32_t* whens, int count);

@@ -195,6 +195,7 @@ int dos_freplace(FILE* f, const char* tmp, const char* name) {
     return -1;
   }
   sync_folder(p.target);
+  if (name) rec_file_written(name);  // its old bytes no longer matter to a recording
   return 0;
 }
 

@@ -54,6 +54,6 @@ void gameport_reset() {
   port_register(0x201, 1, read_port, write_port);
 }
 
-void machine_joy_axis(int axis, double pos) { gp.axis[axis & 1] = pos; }
-void machine_joy_button(int button, bool down) { gp.button[(button - 1) & 1] = down; }
-void machine_joy_connect(bool connected) { gp.connected = connected; }
+void gameport_host_axis(int axis, double pos) { gp.axis[axis & 1] = pos; }
+void gameport_host_button(int button, bool down) { gp.button[(button - 1) & 1] = down; }
+void gameport_host_connect(bool connected) { gp.connected = connected; }

@@ -113,7 +113,7 @@ void kbd_update() {
   pic_raise(1);
 }
 
-void machine_key(uint8_t scan, bool extended, bool down) {
+void kbd_host_key(uint8_t scan, bool extended, bool down) {
   scan &= 0x7F;
   if (down) {
     send_make(scan, extended);

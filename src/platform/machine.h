@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/options.h"
 
 struct Host;
+struct RecordingFile;
 
 // How to boot: the host, the machine's DOS environment (FIZZPOP_* settings
 // are read from it too) and the program's path.
@@ -27,6 +29,21 @@ struct MachineConfig {
   std::string exit_note;
   bool trap_exit = false;  // dos_exit throws DosExit instead of ending the process
   bool signals = false;    // SIGTERM, SIGINT and SIGHUP request a close
+  // The session recording (recording.h): with record set the session is
+  // recorded (to record_file at its end, when that is not "", and each game
+  // that enters a hall of fame into the player folder's replays/); with
+  // play set, that recording is played in the player folder, speed times
+  // faster than recorded when it is watched.
+  bool record = false;
+  std::string record_file;
+  const RecordingFile* play = nullptr;
+  bool play_folder_own = false;  // the player folder was made for the playback: removed at its end
+  // Where the host keeps its own files (window settings, screenshots): ""
+  // the player folder.  A playback's is the player's own folder.
+  std::string host_folder;
+  unsigned speed = 1;
+  std::string version;                  // the program's, which a recording names
+  std::vector<std::string> data_files;  // its data files, whose digest a recording names
 };
 
 // Resets every device and service, then starts the host.  Returns 0, or
@@ -68,6 +85,12 @@ void machine_joy_button(int button, bool down);
 void machine_joy_connect(bool connected);
 // The window was closed (or the process asked to stop).
 void machine_close();
+// Whether input the host handed over needs the program now (a key, a
+// close): a host that sleeps in a wait wakes for that only.
+bool machine_input_waiting();
+// Whether a recording plays: the host's own input then only stops it (Esc,
+// a close), and a window does not take the pointer.
+bool machine_playing();
 // Whether the program read the mouse's motion counters in the last second
 // (a window host captures the pointer then).
 bool machine_mouse_relative();
@@ -97,7 +120,8 @@ uint64_t machine_time_of_tick(uint64_t n);
 
 // The player folder, where the program's own files go (settings, halls of
 // fame, logs; for hosts: screenshots and their own settings), as an
-// absolute path; "" when there is none and nothing may be written.
+// absolute path; "" when there is none and nothing may be written.  While
+// a recording plays, the player's own folder, not the playback's.
 std::string machine_player_folder();
 
 // A setting of the machine's environment ("" when unset), for hosts.

@@ -136,7 +136,7 @@ bool mouse_text_cell(int* col, int* row) {
   return true;
 }
 
-void machine_mouse_move(int dx, int dy) {
+void mouse_host_move(int dx, int dy) {
   mouse.mickeys_x += dx;
   mouse.mickeys_y += dy;
   move_units(mouse.x, mouse.rest_x, dx, mouse.ratio_x);
@@ -145,7 +145,7 @@ void machine_mouse_move(int dx, int dy) {
   mouse.last_bx = 0xFFFF;
 }
 
-void machine_mouse_to(int x, int y) {
+void mouse_host_to(int x, int y) {
   int ox = mouse.x, oy = mouse.y;
   mouse.x = x;
   mouse.y = y;
@@ -160,7 +160,7 @@ bool machine_mouse_relative() {
   return mouse.motion_read_at && clock_now() + 1 - mouse.motion_read_at < PIT_HZ;
 }
 
-void machine_mouse_button(int button, bool down) {
+void mouse_host_button(int button, bool down) {
   uint16_t bit = uint16_t(1 << (button & 1));
   mouse.buttons = uint16_t(down ? (mouse.buttons | bit) : (mouse.buttons & ~bit));
   if (down) mouse.pressed |= bit;

@@ -41,6 +41,9 @@ const Setting settings[] = {
     {"FIZZPOP_EMS_VERSION", "4.0|3.2"},
     {"FIZZPOP_MOUSE", "0|1"},
     {"FIZZPOP_SB", "0|1"},
+    {"FIZZPOP_RECORD", "NEWFILE"},
+    {"FIZZPOP_PLAY", "FILE"},
+    {"FIZZPOP_SPEED", "1..16"},
 };
 
 // The options.  A switch (no value) puts its fixed value into its setting;
@@ -75,6 +78,12 @@ const Option options[] = {
      "write the script's shots into DIR"},
     {"wav", "FILE", "FIZZPOP_WAV", nullptr, nullptr, Action::set,
      "record the sound of a headless run into FILE"},
+    {"record", "FILE", "FIZZPOP_RECORD", nullptr, nullptr, Action::set,
+     "record the whole session into FILE"},
+    {"play", "FILE", "FIZZPOP_PLAY", nullptr, nullptr, Action::set,
+     "play the recording FILE back (Esc stops it)"},
+    {"speed", "N", "FIZZPOP_SPEED", nullptr, nullptr, Action::set,
+     "play it back N times faster (1 to 16)"},
     {"help", nullptr, nullptr, nullptr, nullptr, Action::help, "show this help and exit"},
     {"version", nullptr, nullptr, nullptr, nullptr, Action::version, "show the version and exit"},
 };

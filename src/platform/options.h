@@ -20,6 +20,10 @@ struct ProgramInfo {
   // searched for it (platform/folders.h).  Null: the program has no data
   // folder and runs in its current folder.
   const char* data_file = nullptr;
+  // Every file of the data folder, null-terminated (null: none).  A
+  // recording names their digest, and its playback reads only them from
+  // the data folder.
+  const char* const* data_files = nullptr;
 };
 
 // The result of reading a command line.

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ struct Overlay {
   std::string data, player;  // "" is the host's current folder
   bool can_write = true;     // false: there is no player folder at all
   std::string player_path;   // the player folder as hosts are told it
+  // A playback writes nothing outside its player folder: a host path it
+  // writes is kept there instead, under its last name, and read back from
+  // there; only its own temporary files stay where they are.
+  std::map<std::string, std::string> moved;
+  std::set<std::string> own;
 };
 Overlay ov;
 
@@ -86,24 +93,73 @@ void overlay_reset(const std::string& data, const std::string& player, bool can_
   }
 }
 
-std::string overlay_read(const std::string& name) {
-  if (!relative(name) || ov.data == ov.player) return name;
+namespace {
+
+// Where a relative name is read from.  A playback reads only the data files
+// from the data folder: every other name is the recording's, in its own
+// player folder.
+std::string read_path(const std::string& name) {
+  if (ov.data == ov.player) return name;
   std::string mine = in(ov.player, name);
+  if (rec_playing() && !rec_data_file(name)) return mine;
   if (ov.can_write && present(mine)) return mine;
   return in(ov.data, name);
 }
 
+// A relative name that climbs out of its folder ("../log").
+bool climbs(const std::string& name) {
+  for (size_t at = name.find(".."); at != std::string::npos; at = name.find("..", at + 1)) {
+    bool starts = at == 0 || name[at - 1] == '/';
+    bool ends = at + 2 == name.size() || name[at + 2] == '/';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+std::string outside(const std::string& path, bool writing) {
+  if (!rec_playing() || !ov.can_write) return path;
+  auto it = ov.moved.find(path);
+  if (it != ov.moved.end()) return it->second;
+  if (!writing || ov.own.count(path)) return path;
+  std::string last = path.substr(path.rfind('/') + 1);
+  if (last.empty() || last == "." || last == "..") last = "outside";
+  return ov.moved[path] = in(ov.player, last);
+}
+
+// Outside the folders: a host path, or a playback's name that climbs out.
+bool is_outside(const std::string& name) {
+  return !relative(name) || (rec_playing() && climbs(name));
+}
+
+}  // namespace
+
+void overlay_own(const std::string& path) { ov.own.insert(path); }
+
+std::string overlay_read(const std::string& name) {
+  if (is_outside(name)) return outside(name, false);
+  std::string path = read_path(name);
+  rec_file_read(name, path);
+  return path;
+}
+
 std::string overlay_write(const std::string& name) {
-  if (!relative(name)) return name;
+  if (is_outside(name)) return outside(name, true);
   if (!ov.can_write) return "";
   return in(ov.player, name);
 }
 
+std::string overlay_replace(const std::string& name) {
+  if (relative(name)) rec_file_written(name);
+  return overlay_write(name);
+}
+
 std::string overlay_update(const std::string& name) {
+  if (is_outside(name)) return outside(name, true);
+  rec_file_read(name, read_path(name));
   std::string mine = overlay_write(name);
   if (mine.empty() || !relative(name) || ov.data == ov.player || present(mine)) return mine;
   std::string theirs = in(ov.data, name);
-  if (present(theirs)) copy_up(theirs, mine);
+  if (present(theirs) && !(rec_playing() && !rec_data_file(name))) copy_up(theirs, mine);
   return mine;
 }
 
@@ -113,4 +169,4 @@ std::vector<std::string> overlay_folders() {
   return {ov.player, ov.data};
 }
 
-std::string machine_player_folder() { return ov.player_path; }
+std::string overlay_player_path() { return ov.player_path; }

@@ -81,6 +81,23 @@ void remove_tmpfiles() {
   rt.tmpfiles.clear();
 }
 
+// A temporary file of a playback, in the host's own temporary folder (not
+// the one the recording names), which it may write where it is: its open
+// descriptor, or -1.
+int playback_tmpfile(size_t cap, std::string* name) {
+  const char* host_tmp = std::getenv("TMPDIR");
+  for (std::string dir :
+       {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
+    *name = dir + "/fzpXXXXXX";
+    if (name->size() + 1 > cap) continue;
+    int fd = ::mkstemp(name->data());
+    if (fd < 0) continue;
+    overlay_own(*name);
+    return fd;
+  }
+  return -1;
+}
+
 // Removes what temporary files the program left, hands the final screen to
 // the host's stdout and stops the host.
 std::string finish() {
@@ -189,7 +206,9 @@ const char* dos_getenv(const char* name) {
   ipoint();
   if (!name) return nullptr;
   auto it = rt.env.find(name);
-  return it == rt.env.end() ? nullptr : it->second.c_str();
+  const char* value = it == rt.env.end() ? nullptr : it->second.c_str();
+  rec_env_asked(name, value);
+  return value;
 }
 
 FILE* dos_stdprn() {
@@ -203,17 +222,21 @@ int dos_tmpfile(char* buf, size_t cap) {
   const char* dir = dos_getenv("TMPDIR");
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/fzpXXXXXX";
   if (!buf || tmpl.size() + 1 > cap) return -1;
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  // Whether the host made the file is the host's answer: a point of the
+  // recording.  A playback makes its own in the host's temporary folder.
+  rec_begin(RecPoint::tmpfile);
+  std::string name = tmpl;
+  int fd = rec_playing() ? -1 : ::mkstemp(name.data());
+  if (rec_end(fd < 0, 0) != 0) return -1;
+  if (rec_playing()) fd = playback_tmpfile(cap, &name);
   if (fd < 0) return -1;
   struct stat st;
   ::fstat(fd, &st);
   ::close(fd);
-  std::memcpy(buf, name.data(), name.size());
+  std::memcpy(buf, name.c_str(), name.size() + 1);
   // Files the program has removed itself need no watching any more.
   std::erase_if(rt.tmpfiles, [](const Runtime::TmpFile& t) { return !same_file(t); });
-  rt.tmpfiles.push_back({name.data(), st.st_dev, st.st_ino});
+  rt.tmpfiles.push_back({name, st.st_dev, st.st_ino});
   return 0;
 }
 
@@ -225,6 +248,7 @@ void dos_atexit(void (*fn)()) {
 void dos_exit(int status) {
   run_exit_list();
   std::string out = finish();
+  rec_finish(status);
   if (rt.trap) {
     rt.exiting = false;  // a test may go on with the same machine
     throw DosExit{status, out, ""};
@@ -232,17 +256,32 @@ void dos_exit(int status) {
   std::exit(status & 0xFF);
 }
 
+void runtime_end(int status) {
+  rec_finish(status);
+  std::string out = finish();
+  if (rt.trap) throw DosExit{status, out, ""};
+  std::exit(status & 0xFF);
+}
+
 int dos_exec(const char* program) {
   ipoint();
   if (!program || !*program) return -1;
+  // Whether the program is there is the host's answer; a playback never
+  // starts it.
+  rec_begin(RecPoint::exec);
   std::string why;
-  std::string path = search_path(program, &why);
-  if (path.empty()) {
-    add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
+  std::string path = rec_playing() ? "" : search_path(program, &why);
+  if (rec_end(path.empty(), 0) != 0) {
+    if (!rec_playing()) add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
     return -1;
   }
   run_exit_list();
   std::string out = finish();
+  rec_finish(0);
+  if (rec_playing()) {
+    if (rt.trap) throw DosExit{0, out, ""};
+    std::exit(0);
+  }
   if (rt.trap) {
     rt.exiting = false;
     throw DosExit{0, out, path};
@@ -268,6 +307,7 @@ int dos_exec(const char* program) {
 
 int dos_chdir(const char* path) {
   ipoint();
+  if (rec_playing()) return path ? 0 : -1;  // a playback stays where it is
   return path && ::chdir(overlay_read(path).c_str()) == 0 ? 0 : -1;
 }
 

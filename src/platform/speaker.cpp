@@ -9,11 +9,23 @@
 namespace {
 
 constexpr int32_t AMPLITUDE = 6000;
+// On the real clock the speaker wakes the machine this often while it
+// sounds, so that its tone reaches the host during a long delay too.
+constexpr uint64_t PUSH_CLOCKS = PIT_HZ / 100;
 
 struct Speaker {
   uint8_t port61 = 0;
+  int event = 0;  // the next wake-up, 0 = none
 };
 Speaker spk;
+
+bool sounding() { return (spk.port61 & 3) == 3; }
+
+void push(void*) {
+  spk.event = 0;
+  if (sounding() && !clock_virtual())
+    spk.event = sched_at(clock_now() + PUSH_CLOCKS, push, nullptr);
+}
 
 uint8_t read_61(uint16_t) {
   // Bit 4 toggles with memory refresh; bit 5 follows channel 2's output.
@@ -26,6 +38,7 @@ void write_61(uint16_t, uint8_t v) {
   audio_update();
   if ((v & 1) && !(spk.port61 & 1)) pit_ch2_gate(true);
   spk.port61 = v;
+  if (sounding() && !spk.event) push(nullptr);
 }
 
 void render(int32_t* mix, size_t count, uint64_t first) {

@@ -204,7 +204,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
   // stays in the player folder.
   std::string path = md.flags == O_RDONLY ? overlay_read(name)
                      : md.keeps           ? overlay_update(name)
-                                          : overlay_write(name);
+                                          : overlay_replace(name);
   if (path.empty()) {
     errno = EACCES;
     return nullptr;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/core.h"
 #include "platform/host/host.h"
 #include "support/machine.h"
 
@@ -83,11 +84,14 @@ TEST_F(ClockTest, MidnightRollsTheCountOver) {
   EXPECT_EQ(r.h.al, 0);
 }
 
-// The real clock, with a host that sleeps as asked.
+// The real clock, with a host that sleeps as asked (and, when told to,
+// oversleeps a little, as a loaded host does).
 namespace {
 
+std::chrono::milliseconds oversleep{0};
+
 uint64_t sleeping_wait(uint64_t until) {
-  std::this_thread::sleep_until(clock_deadline(until));
+  std::this_thread::sleep_until(clock_deadline(until) + oversleep);
   return until;
 }
 
@@ -96,24 +100,65 @@ const Host real_host = {"real", false, true, [](std::string*) { return 0; }, nul
 
 }  // namespace
 
-TEST_F(ClockTest, RealClockLosesTheTimeOfAStallButNotOfAWait) {
-  MachineConfig cfg;
-  cfg.host = &real_host;
-  cfg.trap_exit = true;
-  std::string why;
-  ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+class RealClockTest : public ClockTest {
+ protected:
+  void SetUp() override {
+    ClockTest::SetUp();
+    MachineConfig cfg;
+    cfg.host = &real_host;
+    cfg.trap_exit = true;
+    std::string why;
+    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    oversleep = std::chrono::milliseconds(0);
+  }
+  void TearDown() override {
+    oversleep = std::chrono::milliseconds(0);
+    boot();  // back to the headless machine for the fixture
+    ClockTest::TearDown();
+  }
+};
 
-  // The process is not run for 200 ms: the machine sees at most 20 ms of it,
-  // so no device meets two of its events at once.
+TEST_F(RealClockTest, LosesTheTimeOfAStallButNotOfAWait) {
+  // The process is not run for 200 ms: the machine sees at most 20 ms of
+  // it at its next look, so no device meets two of its events at once.
+  delay(1);
   double before = machine_seconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  delay(1);
   double stalled = machine_seconds() - before;
   EXPECT_GT(stalled, 0.015);
-  EXPECT_LT(stalled, 0.025);
+  EXPECT_LT(stalled, 0.030);
 
   // A wait the program asks for is kept in full.
-  before = machine_seconds();
+  uint64_t from = clock_now();
   delay(120);
-  EXPECT_GE(machine_seconds() - before, 0.120);
-  boot();  // back to the headless machine for the fixture
+  EXPECT_GE(clock_now() - from, clock_ms(120));
+}
+
+TEST_F(RealClockTest, StandsStillBetweenWaitsUntilALookFindsTwoMillisecondsGone) {
+  delay(1);
+  while (seam_check_at - seam_serial < 100) inportb(0x80);  // the next look is far
+  double before = machine_seconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 10; i++) inportb(0x80);  // a program busy between waits
+  EXPECT_EQ(machine_seconds(), before);
+  for (int i = 0; i < 5000; i++) inportb(0x80);  // long enough for the periodic look
+  EXPECT_GT(machine_seconds() - before, 0.004);
+}
+
+TEST_F(RealClockTest, AWaitEndedALittleLateEndsOnTimeAndALateOneAtTheHostsTime) {
+  // 2 ms late: on time (a loaded host may oversleep more, so a few tries).
+  oversleep = std::chrono::milliseconds(2);
+  delay(1);
+  bool on_time = false;
+  for (int i = 0; i < 5 && !on_time; i++) {
+    uint64_t before = clock_now();
+    delay(20);
+    on_time = clock_now() == before + clock_ms(20);
+  }
+  EXPECT_TRUE(on_time);
+  oversleep = std::chrono::milliseconds(12);
+  uint64_t before = clock_now();
+  delay(20);
+  EXPECT_GT(clock_now(), before + clock_ms(20) + clock_ms(9));  // far behind: the host's time
 }

@@ -64,6 +64,9 @@ TEST_F(OptionsTest, EachOptionSetsItsSettingOverTheVariable) {
       {{"--shots", "d"}, {{"FIZZPOP_SHOTS", "d"}}},
       {{"--wav", "d/out.wav"}, {{"FIZZPOP_WAV", "d/out.wav"}}},
       {{"--wav=out.wav"}, {{"FIZZPOP_WAV", "out.wav"}}},
+      {{"--record", "d/s.rec"}, {{"FIZZPOP_RECORD", "d/s.rec"}}},
+      {{"--play", "script.txt", "--speed=16"},
+       {{"FIZZPOP_PLAY", "script.txt"}, {"FIZZPOP_SPEED", "16"}}},
   };
   for (auto& c : cases) {
     std::string line;
@@ -82,9 +85,10 @@ TEST_F(OptionsTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(cl.status, 0);
     EXPECT_EQ(cl.err, "");
     EXPECT_EQ(cl.out.rfind("Usage: fizzpop [OPTION]...\nA game.\n", 0), 0u) << cl.out;
-    for (const char* o : {"--fullscreen", "--window", "--scale N|fit", "--renderer auto|surface|gpu",
-                          "--data DIR", "--home DIR",
-                          "--headless", "--script FILE", "--shots DIR", "--wav FILE", "--version"})
+    for (const char* o :
+         {"--fullscreen", "--window", "--scale N|fit", "--renderer auto|surface|gpu", "--data DIR",
+          "--home DIR", "--headless", "--script FILE", "--shots DIR", "--wav FILE", "--record FILE",
+          "--play FILE", "--speed N", "--version"})
       EXPECT_NE(cl.out.find(std::string("\n  ") + o + " "), std::string::npos) << o;
   }
   CommandLine v = options_read(game(), {"--version"}, {});
@@ -120,6 +124,11 @@ TEST_F(OptionsTest, FaultsNameThemselvesAndPointToHelp) {
       {{"--script", "d"}, {}, "--script 'd': no such file"},
       {{"--wav", "nowhere/out.wav"}, {}, "--wav 'nowhere/out.wav': no folder to make it in"},
       {{"--wav", "d"}, {}, "--wav 'd': no folder to make it in"},
+      {{"--record", "nowhere/s.rec"}, {}, "--record 'nowhere/s.rec': no folder to make it in"},
+      {{"--play", "nowhere.rec"}, {}, "--play 'nowhere.rec': no such file, or it cannot be read"},
+      {{"--speed", "0"}, {}, "--speed '0': expected 1..16"},
+      {{"--speed=17"}, {}, "--speed '17': expected 1..16"},
+      {{}, {{"FIZZPOP_SPEED", "fast"}}, "FIZZPOP_SPEED=fast: expected 1..16"},
       {{}, {{"FIZZPOP_SCALE", "2x"}}, "FIZZPOP_SCALE=2x: expected 1..16 or fit"},
       {{}, {{"FIZZPOP_RENDERER", "GPU"}}, "FIZZPOP_RENDERER=GPU: expected auto or surface or gpu"},
       {{}, {{"FIZZPOP_EPOCH", "abc"}}, "FIZZPOP_EPOCH=abc: expected 0..2147483647"},

@@ -4,9 +4,9 @@
 // The machine makes sound in machine time, which follows the host's steady
 // clock; the device plays on its own clock.  The queue is kept short (at
 // most 60 ms, see sdl_audio_plan), so the sound stays close to the picture
-// whatever the game did.  While nothing sounds nothing is queued, and the
-// host's waits sleep as long as the machine likes; while something sounds
-// they wake every 10 ms to top the queue up (sdl_audio_wake_ms).
+// whatever the game did.  While nothing sounds nothing is queued; while
+// something sounds the machine wakes itself often enough to top the queue
+// up (the sound card and the speaker each wake it every few ms).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,11 +19,8 @@
 
 namespace {
 
-constexpr size_t QUIET_AFTER = AUDIO_RATE / 10;  // 100 ms of zeros ends a sound
-
 struct Audio {
   SDL_AudioDeviceID dev = 0;
-  size_t silent_run = QUIET_AFTER;  // zero samples in a row
   std::vector<int16_t> zeros;
 };
 Audio au;
@@ -93,19 +90,12 @@ void sdl_audio_close() {
 
 bool sdl_audio_samples(const int16_t* samples, size_t count) {
   if (!au.dev) return false;  // no device: the machine stops making sound for us
-  size_t quiet = size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
-  au.silent_run = quiet == count ? au.silent_run + count : 0;
+  size_t quiet =
+      size_t(std::find_if(samples, samples + count, [](int16_t v) { return v != 0; }) - samples);
   size_t queued = SDL_GetQueuedAudioSize(au.dev) / sizeof(int16_t);
   AudioPlan p = sdl_audio_plan(queued, count, quiet);
   if (p.lead) SDL_QueueAudio(au.dev, au.zeros.data(), Uint32(p.lead * sizeof(int16_t)));
   if (p.skip < count)
     SDL_QueueAudio(au.dev, samples + p.skip, Uint32((count - p.skip) * sizeof(int16_t)));
   return true;
-}
-
-int sdl_audio_wake_ms() {
-  if (!au.dev) return 0;
-  // Quiet: only the machine's own waits; a sound that starts meanwhile
-  // comes with the next block, and its delay goes at its first pause.
-  return au.silent_run < QUIET_AFTER || SDL_GetQueuedAudioSize(au.dev) > 0 ? 10 : 0;
 }

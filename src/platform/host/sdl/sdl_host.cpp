@@ -3,8 +3,10 @@
 //
 // The machine calls this host at its waits and interrupt points (host.h);
 // SDL's events are taken there, on the machine's own thread, and handed to
-// the part they belong to.  Waits sleep in SDL_WaitEventTimeout, so input
-// ends them at once and an idle game costs next to nothing.
+// the part they belong to.  Waits sleep in SDL_WaitEventTimeout, so an idle
+// game costs next to nothing; input the program takes at once (a key, a
+// close) ends them, the rest (motion, buttons) waits for the program's
+// next look, at the end of the wait.
 #include <algorithm>
 #include <chrono>
 
@@ -13,10 +15,6 @@
 #include "platform/machine.h"
 
 namespace {
-
-// A wait sleeps at most this long at a time, so that a close asked for by
-// a signal is seen soon even inside a long delay.
-constexpr int LONGEST_SLEEP_MS = 100;
 
 // A wait has just asked the display for its events (SDL_WaitEventTimeout
 // pumps them when it wakes): a poll this soon after it takes only what SDL
@@ -120,8 +118,6 @@ uint64_t wait(uint64_t until) {
   using namespace std::chrono;
   auto now = steady_clock::now();
   auto deadline = clock_deadline(until);
-  int cap = sdl_audio_wake_ms();
-  deadline = std::min(deadline, now + milliseconds(cap ? cap : LONGEST_SLEEP_MS));
   // Whole milliseconds, rounded up: waking a little late beats spinning.
   while (now < deadline) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
@@ -130,7 +126,10 @@ uint64_t wait(uint64_t until) {
     now = sh.pumped = steady_clock::now();
     if (got) {
       handle(e);
-      break;  // input: the machine takes it now
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+      // A key the machine takes now, or one still waiting for its text
+      // (which the poll after the wait fetches), ends the wait.
+      if (machine_input_waiting() || sdl_input_key_pending()) break;
     }
   }
   return until;

@@ -82,6 +82,8 @@ void sdl_input_key(const SDL_KeyboardEvent& e);
 void sdl_input_text(const char* utf8);
 // After a batch of events: a key press whose text did not come goes out.
 void sdl_input_flush();
+// Whether a key pressed waits for its text (the wait then ends for it).
+bool sdl_input_key_pending();
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e);
 void sdl_input_mouse_button(const SDL_MouseButtonEvent& e);
 void sdl_input_focus(bool gained);
@@ -98,9 +100,6 @@ void sdl_input_joy_event(const SDL_Event& e);
 void sdl_audio_open();
 void sdl_audio_close();
 bool sdl_audio_samples(const int16_t* samples, size_t count);
-// How long a wait may sleep at most so that the device stays fed (short
-// while sound plays), or 0 when there is no sound device.
-int sdl_audio_wake_ms();
 
 // ------------------------------------------------------------ pure helpers
 // The largest 4:3 picture (320x240 units) that fits an output of w x h:

@@ -26,6 +26,14 @@
 //
 // Stick: the first game controller (or plain joystick) found or plugged in
 // drives the game port; when it goes, the next one there takes over.
+//
+// Motion of the mouse and of the stick is gathered and handed to the
+// machine once a tick (the program looks once a frame; a wait does not end
+// for it), and before a button, so that a click lands where the pointer is.
+// So a played minute holds about a thousand motions, not tens of thousands.
+//
+// While a recording plays, the pointer is never captured: the player only
+// watches (Esc or closing the window stops the playback).
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -82,6 +90,13 @@ struct Input {
   SDL_Joystick* stick = nullptr;
   SDL_JoystickID stick_id = -1;
   double dpad_x = 0, dpad_y = 0, axis_x = 0, axis_y = 0;
+  // Motion not yet handed to the machine.
+  int move_dx = 0, move_dy = 0;
+  bool move_to = false;
+  int to_x = 0, to_y = 0;
+  bool axis_moved[2] = {false, false};
+  double axis_sent[2] = {0, 0};
+  uint64_t handed_tick = ~0ull;  // the machine's tick of the last hand-over
 };
 Input in;
 
@@ -171,9 +186,21 @@ void release_buttons() {
   }
 }
 
-void set_axis(int axis) {
-  double v = axis ? (in.dpad_y ? in.dpad_y : in.axis_y) : (in.dpad_x ? in.dpad_x : in.axis_x);
-  machine_joy_axis(axis, v);
+void set_axis(int axis) { in.axis_moved[axis] = true; }
+
+// Hands the gathered motion to the machine.
+void hand_motion() {
+  if (in.move_dx || in.move_dy) machine_mouse_move(in.move_dx, in.move_dy);
+  in.move_dx = in.move_dy = 0;
+  if (in.move_to) machine_mouse_to(in.to_x, in.to_y);
+  in.move_to = false;
+  for (int axis = 0; axis < 2; axis++) {
+    if (!in.axis_moved[axis]) continue;
+    in.axis_moved[axis] = false;
+    double v = axis ? (in.dpad_y ? in.dpad_y : in.axis_y) : (in.dpad_x ? in.dpad_x : in.axis_x);
+    if (v != in.axis_sent[axis]) machine_joy_axis(axis, v);
+    in.axis_sent[axis] = v;
+  }
 }
 
 double axis_value(Sint16 raw) { return std::clamp(raw / 32767.0, -1.0, 1.0); }
@@ -424,15 +451,17 @@ void sdl_input_text(const char* utf8) {
 
 void sdl_input_flush() { resolve_without_text(); }
 
+bool sdl_input_key_pending() { return in.pending.active; }
+
 // ------------------------------------------------------------ mouse
 
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e) {
   if (in.captured) {
-    machine_mouse_move(e.xrel, e.yrel);
+    in.move_dx += e.xrel;
+    in.move_dy += e.yrel;
   } else if (!in.program_relative) {
-    int x, y;
-    sdl_window_to_driver(sdl_video_picture(), e.x, e.y, &x, &y);
-    machine_mouse_to(x, y);
+    sdl_window_to_driver(sdl_video_picture(), e.x, e.y, &in.to_x, &in.to_y);
+    in.move_to = true;
   }
   // A free pointer while the program wants motion moves nothing: the
   // player took it out of the game with Ctrl+F10 or by leaving the window.
@@ -442,7 +471,7 @@ void sdl_input_mouse_button(const SDL_MouseButtonEvent& e) {
   int b = e.button == SDL_BUTTON_LEFT ? 0 : e.button == SDL_BUTTON_RIGHT ? 1 : -1;
   if (b < 0) return;
   bool down = e.type == SDL_MOUSEBUTTONDOWN;
-  if (down && !in.captured && in.program_relative) {
+  if (down && !in.captured && in.program_relative && !machine_playing()) {
     capture();
     in.swallow_up[b] = true;  // this click only took the pointer back
     return;
@@ -452,10 +481,10 @@ void sdl_input_mouse_button(const SDL_MouseButtonEvent& e) {
     return;
   }
   if (!in.captured) {
-    int x, y;
-    sdl_window_to_driver(sdl_video_picture(), e.x, e.y, &x, &y);
-    machine_mouse_to(x, y);
+    sdl_window_to_driver(sdl_video_picture(), e.x, e.y, &in.to_x, &in.to_y);
+    in.move_to = true;
   }
+  hand_motion();
   if (in.held[b] == down) return;
   in.held[b] = down;
   machine_mouse_button(b, down);
@@ -469,10 +498,15 @@ void sdl_input_focus(bool gained) {
 }
 
 void sdl_input_follow_program() {
+  uint64_t tick = machine_ticks();
+  if (tick != in.handed_tick) {
+    in.handed_tick = tick;
+    hand_motion();
+  }
   bool rel = machine_mouse_relative();
   if (rel == in.program_relative) return;
   in.program_relative = rel;
-  if (rel && in.focused) capture();
+  if (rel && in.focused && !machine_playing()) capture();
   if (!rel) sdl_input_release_mouse();
 }
 
@@ -507,8 +541,8 @@ void sdl_input_joy_added(int index) {
     in.axis_y = axis_value(SDL_JoystickGetAxis(in.stick, 1));
   }
   machine_joy_connect(true);
-  set_axis(0);
-  set_axis(1);
+  machine_joy_axis(0, in.axis_sent[0] = in.axis_x);
+  machine_joy_axis(1, in.axis_sent[1] = in.axis_y);
   machine_joy_button(1, false);
   machine_joy_button(2, false);
 }
@@ -529,6 +563,7 @@ void sdl_input_joy_event(const SDL_Event& e) {
     } else if ((e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP) &&
                e.cbutton.which == in.stick_id) {
       bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+      hand_motion();
       switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A: case SDL_CONTROLLER_BUTTON_X: machine_joy_button(1, down); break;
         case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_Y: machine_joy_button(2, down); break;
@@ -545,6 +580,7 @@ void sdl_input_joy_event(const SDL_Event& e) {
     axis_to(e.jaxis.axis ? &in.axis_y : &in.axis_x, axis_value(e.jaxis.value), e.jaxis.axis);
   } else if ((e.type == SDL_JOYBUTTONDOWN || e.type == SDL_JOYBUTTONUP) && e.jbutton.which == in.stick_id &&
              e.jbutton.button < 2) {
+    hand_motion();
     machine_joy_button(e.jbutton.button + 1, e.type == SDL_JOYBUTTONDOWN);
   }
 }

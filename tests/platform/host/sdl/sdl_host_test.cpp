@@ -282,8 +282,10 @@ class SdlHostTest : public MachineTest {
     e.window.event = what;
     push(e);
   }
-  // The host takes its events at the machine's next wait.
+  // The host takes its events at the machine's next wait, and hands the
+  // motion of the mouse over at its first look in the next tick.
   void take_events() { advance_ms(2); }
+  void take_motion() { advance_ms(60); }
 
   // The BIOS key queue, read as the game's own key reading does (INT 16h,
   // which leaves Ctrl+C to the program, unlike DOS's console input).
@@ -740,15 +742,16 @@ TEST_F(SdlHostTest, PointerIsCapturedWhileTheProgramReadsMotion) {
   take_events();
   ASSERT_TRUE(sdl_input_mouse_captured());
   motion(0, 0, 10, -5);
-  take_events();
+  motion(0, 0, 2, 1);  // what comes within a tick is handed over as one motion
+  take_motion();
   mouse(0x0B, &r);
-  EXPECT_EQ(int16_t(r.x.cx), 10);
-  EXPECT_EQ(int16_t(r.x.dx), -5);
+  EXPECT_EQ(int16_t(r.x.cx), 12);
+  EXPECT_EQ(int16_t(r.x.dx), -4);
 
   // Ctrl+F10 lets it go; the free pointer moves nothing in the game.
   chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F10);
   motion(5, 5, 30, 30);
-  take_events();
+  take_motion();
   EXPECT_FALSE(sdl_input_mouse_captured());
   mouse(0x0B, &r);
   EXPECT_EQ(r.x.cx, 0);
