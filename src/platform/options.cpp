@@ -64,7 +64,7 @@ const Option options[] = {
      "start in full screen"},
     {"window", nullptr, "FIZZPOP_FULLSCREEN", "0", nullptr, Action::set, "start in a window"},
     {"scale", "N|fit", "FIZZPOP_SCALE", nullptr, nullptr, Action::set,
-     "open the window N times 320x240 big, or fill it with the picture"},
+     "scale the picture to N times 320x240, or to fit the window"},
     {"renderer", "auto|surface|gpu", "FIZZPOP_RENDERER", nullptr, nullptr, Action::set,
      "draw the window ourselves or through the GPU"},
     {"data", "DIR", "FIZZPOP_DATA", nullptr, nullptr, Action::set, "read the game's data from DIR"},
