@@ -86,7 +86,9 @@ TEST_F(MemoryTest, ForeignPointersAreIgnoredByFree) {
 // The address space is one host array: the far heap marks what lies
 // outside its blocks, so a reader that runs past a block is caught.
 TEST_F(MemoryTest, SanitizerSeesPastTheEndOfAFarBlock) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked, not started again: a new start would make a test folder that
+  // the dying child never removes.
+  GTEST_FLAG_SET(death_test_style, "fast");
   auto* p = static_cast<volatile uint8_t*>(farmalloc(5));
   ASSERT_NE(p, nullptr);
   p[4] = 1;
