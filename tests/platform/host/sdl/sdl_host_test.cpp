@@ -70,10 +70,13 @@ class Server {
 };
 
 // Xvfb on a display it picks itself (":N"), or "" when it did not start.
+// -noreset: a server that resets as its last client leaves refuses the
+// next test's window for a moment.
 std::string start_xvfb(Server* x) {
   int fds[2];
   if (::pipe(fds) != 0) return "";
-  x->start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  x->start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            "-noreset"});
   ::close(fds[1]);
   pollfd p{fds[0], POLLIN, 0};
   char buf[16] = {};
