@@ -11,28 +11,9 @@
 set -u
 exe=$1
 data=$2
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
-xvfb= game=
-cleanup() {
-  for p in $game $xvfb; do kill "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*"
-  for f in out play.out xvfb.log; do [ -s "$work/$f" ] && { echo "--- $f"; cat "$work/$f"; }; done
-  exit 1
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+tools="xdotool"
+logs="out play.out"
+. "$(dirname "$0")/../support/xvfb.sh"
 
 mkdir "$work/window" "$work/headless"
 head -c 9200 /dev/zero >"$work/window/fpc.dat"  # a table of the old form, every score 0
