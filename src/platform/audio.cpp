@@ -23,13 +23,18 @@ void audio_reset() { audio = Audio{}; }
 
 void audio_add_source(AudioSource fn) { audio.sources.push_back(fn); }
 
+// Unheard: the host takes no sound, or a playback is not listened to
+// (not yet, or faster than recorded).
+bool audio_heard() {
+  const Host* host = machine_host();
+  return host && host->audio && !audio.unwanted && clock_heard();
+}
+
 void audio_update() {
   const Host* host = machine_host();
   uint64_t target = uint64_t((unsigned __int128)clock_now() * AUDIO_RATE / PIT_HZ);
   if (target <= audio.done) return;
-  // Unheard: the host takes no sound, or a playback is not listened to
-  // (not yet, or faster than recorded).
-  if (!host || !host->audio || audio.unwanted || !clock_heard()) {
+  if (!audio_heard()) {
     audio.done = target;
     return;
   }

@@ -50,6 +50,7 @@ constexpr uint64_t LONGEST_WAIT = PIT_HZ / 10;
 
 struct Event {
   uint64_t when;
+  uint64_t slack;  // how long after `when` the host may wake for it
   int id;
   SchedFn fn;
   void* arg;
@@ -63,7 +64,7 @@ struct Clock {
   SteadyClock::time_point boot;
   uint64_t lost = 0;      // real clock: host time the machine did not get
   uint64_t rlast = 0;     // real clock: the last time read
-  uint64_t expected = 0;  // real clock: the end of the current wait
+  uint64_t expected = 0;  // real clock: when the host wakes from the current wait
   int64_t epoch = 0;
   uint64_t offset = 0;     // clocks from local midnight to boot
   uint64_t max_ticks = 0;
@@ -395,20 +396,27 @@ uint64_t machine_time_of_tick(uint64_t n) {
 
 void clock_wait(uint64_t until) {
   uint64_t now = clk.now;
-  uint64_t t = std::min({until, sched_next(), present_if_due()});
-  if (!clk.virt) t = std::min(t, now + LONGEST_WAIT);
+  // Waits end at the program's time, a present due or a device event.
+  uint64_t bound = std::min(until, present_if_due());
+  if (!clk.virt) bound = std::min(bound, now + LONGEST_WAIT);
+  uint64_t t = std::min(bound, sched_next());
   if (t > now) {
     rec_begin(RecPoint::wait);
     uint64_t reached = t;
     if (clk.virt) {
       if (host_waits()) reached = std::min(clk.host->wait(t), t);
     } else if (!rec_playing()) {
-      clk.expected = t;
-      if (host_waits()) clk.host->wait(t);
-      // On time, or a little late: exactly on time.  Early (input came)
-      // or far behind: the host's time.
+      // The host may sleep on past events with slack, so that an idle
+      // machine wakes once for several of them.
+      uint64_t wake = bound;
+      for (auto& e : clk.events) wake = std::min(wake, e.when + e.slack);
+      wake = std::max(wake, t);
+      clk.expected = wake;
+      if (host_waits()) clk.host->wait(wake);
+      // Up to the wake, or a little late: exactly on time.  Early (input
+      // came) or far behind: the host's time.
       uint64_t host = real_now();
-      reached = host >= t && host - t <= OVERSLEEP_CLOCKS ? t : host;
+      reached = host >= t && host <= wake + OVERSLEEP_CLOCKS ? t : host;
     } else if (host_waits()) {
       clk.host->wait(t);
     }
@@ -427,9 +435,9 @@ void clock_wait_tick() {
   }
 }
 
-int sched_at(uint64_t when, SchedFn fn, void* arg) {
+int sched_at(uint64_t when, SchedFn fn, void* arg, uint64_t slack) {
   int id = clk.next_id++;
-  clk.events.push_back(Event{when, id, fn, arg});
+  clk.events.push_back(Event{when, std::min(slack, LONGEST_WAIT), id, fn, arg});
   return id;
 }
 

@@ -173,8 +173,12 @@ bool clock_heard();
 void clock_signal();
 
 // A device asks to be called at a machine time; returns an id for cancel.
+// An event that nobody outside the machine notices on time (a sound card
+// ending a block of silence) may give a slack: on the real clock the host
+// may then sleep up to that many clocks past `when`, to wake once for it
+// and a later event.  It still happens at `when` in machine time.
 using SchedFn = void (*)(void* arg);
-int sched_at(uint64_t when, SchedFn fn, void* arg);
+int sched_at(uint64_t when, SchedFn fn, void* arg, uint64_t slack = 0);
 void sched_cancel(int id);
 
 // --------------------------------------------------------- interrupt points
@@ -202,6 +206,9 @@ void runtime_close();
 bool runtime_exiting();
 // Renders the sound output up to now and hands it to the host.
 void audio_update();
+// Whether the host takes the sound now (else waking early to hand it on
+// serves nobody).
+bool audio_heard();
 
 // ------------------------------------------------------------- devices
 void vga_reset();

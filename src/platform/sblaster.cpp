@@ -88,7 +88,7 @@ struct Card {
   int event = 0;            // scheduled wake-up, 0 = none
   // What the DAC was given, for the output.
   std::vector<Sample> played;
-  std::vector<uint8_t> peek;  // the rest of the block, looked at by schedule
+  std::vector<uint8_t> peek;  // the samples ahead, looked at by schedule
   size_t head = 0;  // first sample still needed
 };
 Card card;
@@ -157,13 +157,10 @@ void on_event(void*) {
   schedule();
 }
 
-// Whether the rest of the current block makes a sound.  The program fills
-// a block before it starts (the interrupt refills the half just played), so
-// a block of silence needs no early wake-ups: the idle title screen then
-// sleeps from block to block instead of every few milliseconds.
-bool block_audible() {
+// Whether the next n samples make a sound.
+bool audible_ahead(size_t n) {
   if (!card.speaker) return false;
-  card.peek.resize(card.block_left);
+  card.peek.resize(n);
   if (!dma_peek(card.dma, card.peek.data(), card.peek.size())) return true;
   for (uint8_t b : card.peek)
     if (b != 0x80) return true;
@@ -171,15 +168,29 @@ bool block_audible() {
 }
 
 // Wakes the machine when the current block ends (and, on the real clock,
-// every few milliseconds to hand the sound on).
+// every few milliseconds to hand the sound on, if the host takes it).  The
+// program fills a block before it starts (the interrupt refills the half
+// just played), so a block of silence needs no early wake-ups.  And when
+// the next block is silent too, what the interrupt writes plays a block
+// later at the soonest: the host may take the interrupt up to a block late,
+// together with the timer's tick, and the idle title screen wakes once a
+// tick instead of twice.
 void schedule() {
   if (card.event) sched_cancel(card.event);
   card.event = 0;
   if (!card.running || card.halted) return;
   uint64_t end = card.anchor + (card.taken + card.block_left) * card.period;
-  uint64_t when = clocks_of_units_ceil(end);
-  if (!clock_virtual() && block_audible()) when = std::min(when, clock_now() + PUSH_CLOCKS);
-  card.event = sched_at(when, on_event, nullptr);
+  uint64_t block_end = clocks_of_units_ceil(end);
+  uint64_t when = block_end, slack = 0;
+  if (!clock_virtual()) {
+    if (audible_ahead(card.block_left)) {
+      when = std::min(when, clock_now() + PUSH_CLOCKS);
+      if (!audio_heard()) slack = block_end - when;
+    } else if (!audible_ahead(size_t(card.block_left) + card.block)) {
+      slack = clocks_of_units_ceil(end + uint64_t(card.block) * card.period) - when;
+    }
+  }
+  card.event = sched_at(when, on_event, nullptr, slack);
 }
 
 // Starts the samples from now, at the current time constant.

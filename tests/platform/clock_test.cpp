@@ -1,6 +1,8 @@
 // The BIOS tick, waits, delay and calendar time.
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/core.h"
 #include "platform/host/host.h"
@@ -90,7 +92,10 @@ namespace {
 
 std::chrono::milliseconds oversleep{0};
 
+std::vector<uint64_t> asked;  // the times the host was asked to wait until
+
 uint64_t sleeping_wait(uint64_t until) {
+  asked.push_back(until);
   std::this_thread::sleep_until(clock_deadline(until) + oversleep);
   return until;
 }
@@ -110,6 +115,7 @@ class RealClockTest : public ClockTest {
     std::string why;
     ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
     oversleep = std::chrono::milliseconds(0);
+    asked.clear();
   }
   void TearDown() override {
     oversleep = std::chrono::milliseconds(0);
@@ -161,4 +167,35 @@ TEST_F(RealClockTest, AWaitEndedALittleLateEndsOnTimeAndALateOneAtTheHostsTime) 
   uint64_t before = clock_now();
   delay(20);
   EXPECT_GT(clock_now(), before + clock_ms(20) + clock_ms(9));  // far behind: the host's time
+}
+
+namespace {
+uint64_t event_ran_at = 0;
+void note_time(void*) { event_ran_at = clock_now(); }
+}  // namespace
+
+TEST_F(RealClockTest, TheHostSleepsThroughAnEventsSlackAndTheEventKeepsItsTime) {
+  // No slack: the host wakes for the event.  Slack: it may sleep on to its
+  // end, but not past the program's own time.
+  // (A loaded host may oversleep far enough to make the event late, so a
+  // few tries each.)
+  const int slacks_ms[] = {0, 15, 40};
+  for (int slack_ms : slacks_ms) {
+    bool on_time = false;
+    for (int i = 0; i < 5 && !on_time; i++) {
+      delay(1);
+      uint64_t start = clock_now();
+      uint64_t when = start + clock_ms(5);
+      sched_at(when, note_time, nullptr, clock_ms(uint64_t(slack_ms)));
+      asked.clear();
+      event_ran_at = 0;
+      delay(30);
+      ASSERT_FALSE(asked.empty());
+      EXPECT_EQ(asked[0], std::min(when + clock_ms(uint64_t(slack_ms)), start + clock_ms(30)))
+          << slack_ms;
+      EXPECT_GE(clock_now(), start + clock_ms(30));
+      on_time = event_ran_at == when;
+    }
+    EXPECT_TRUE(on_time) << slack_ms;
+  }
 }

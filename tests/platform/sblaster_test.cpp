@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "platform/core.h"
@@ -92,6 +93,20 @@ bool hear(const int16_t* s, size_t n) {
 }
 uint64_t no_input(uint64_t until) { return until; }
 const Host listener = {"listener", true, true, nullptr, nullptr, nullptr, no_input, nullptr, hear};
+
+// A real-clock host that sleeps as asked and counts its sleeps; it takes
+// the sound or not.
+int sleeps = 0;
+bool takes_sound = true;
+uint64_t sleeping_wait(uint64_t until) {
+  auto deadline = clock_deadline(until);
+  if (deadline > std::chrono::steady_clock::now()) sleeps++;
+  std::this_thread::sleep_until(deadline);
+  return until;
+}
+bool maybe_hear(const int16_t*, size_t) { return takes_sound; }
+const Host real_listener = {"real", false, true, nullptr, nullptr, nullptr, sleeping_wait, nullptr,
+                            maybe_hear};
 
 constexpr double CLOCKS_PER_US = double(PIT_HZ) / 1e6;
 
@@ -371,4 +386,59 @@ TEST_F(CardTest, RecordingHoldsTheTone) {
   int16_t peak = *std::max_element(s.begin(), s.end());
   EXPECT_LE(peak, 100 * 256);
   EXPECT_GE(peak, 98 * 256);
+}
+
+// On the real clock the card wakes the machine every 5 ms while it plays to
+// a host that takes the sound.  Silence, or sound nobody takes, lets the
+// host sleep longer; the interrupts keep their machine times all the same.
+TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepTheirTimes) {
+  struct Case {
+    const char* name;
+    uint8_t fill;
+    bool heard;
+    bool pushes;  // the host wakes every few milliseconds
+  } cases[] = {
+      {"silence", 0x80, true, false},
+      {"sound", 0xC0, true, true},
+      {"sound nobody takes", 0xC0, false, false},
+  };
+  // (A loaded host may oversleep far enough to make an interrupt late, so
+  // a few tries each.)
+  auto on_time = [](double start, double block) {
+    if (irq_times.size() != 4) return false;
+    for (size_t k = 0; k < irq_times.size(); k++)
+      if (std::abs(double(irq_times[k]) - (start + double(k + 1) * block)) > 1.0) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    takes_sound = c.heard;
+    bool kept = false;
+    for (int i = 0; i < 3 && !kept; i++) {
+      MachineConfig cfg;
+      cfg.host = &real_listener;
+      cfg.trap_exit = true;
+      std::string why;
+      ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+      irq_times.clear();
+      uint8_t* buf = dma_buffer();
+      std::memset(buf, c.fill, 1024);
+      install_isr();
+      ASSERT_TRUE(dsp_reset());
+      dma_program(buf, 1024);
+      audio_update();       // the host says now whether it takes the sound
+      dsp_start(166, 512);  // a block every 46 ms
+      uint64_t start = clock_now();
+      const double block = 512 * 90 * CLOCKS_PER_US;
+      sleeps = 0;
+      run_until(start + uint64_t(4.5 * block));
+      kept = on_time(double(start), block);
+      if (c.pushes)
+        EXPECT_GE(sleeps, 30) << c.name;
+      else
+        EXPECT_LE(sleeps, 6) << c.name;
+    }
+    EXPECT_TRUE(kept) << c.name;
+  }
+  takes_sound = true;
+  boot_listening();
 }

@@ -3,28 +3,37 @@
 //
 // The machine calls this host at its waits and interrupt points (host.h);
 // SDL's events are taken there, on the machine's own thread, and handed to
-// the part they belong to.  Waits sleep in SDL_WaitEventTimeout, so an idle
-// game costs next to nothing; input the program takes at once (a key, a
-// close) ends them, the rest (motion, buttons) waits for the program's
-// next look, at the end of the wait.
+// the part they belong to.  Waits sleep, so an idle game costs next to
+// nothing; input the program takes at once (a key, a close) ends them, the
+// rest (motion, buttons) waits for the program's next look, at the end of
+// the wait.
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 
 #include "platform/host/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 
+// Last: Xlib's names (None, Status, ...) stay out of the headers above.
+#include <SDL_syswm.h>
+
 namespace {
 
-// A wait has just asked the display for its events (SDL_WaitEventTimeout
-// pumps them when it wakes): a poll this soon after it takes only what SDL
-// has queued, without asking the display again.  An idle game wakes some
-// forty times a second, and each asking costs a dozen system calls.
+// A wait has just asked the display for its events: a poll this soon
+// after it takes only what SDL has queued, without asking the display
+// again.  An idle game wakes some forty times a second, and each asking
+// costs a dozen system calls.
 constexpr auto FRESH = std::chrono::milliseconds(1);
 
 struct SdlHost {
   bool running = false;
   std::chrono::steady_clock::time_point pumped{};  // when a wait last fetched the events
+  SDL_Window* fd_window = nullptr;  // the window x11_fd looked at last
+  int fd = -1;                      // its X connection, or -1
 };
 SdlHost sh;
 
@@ -113,11 +122,81 @@ void poll() {
   sdl_input_follow_program();
 }
 
+// The descriptor of the window's X connection, or -1 when the window is
+// not on X (Wayland) or there is none.
+int x11_fd() {
+  SDL_Window* w = sdl_video_window();
+  if (w != sh.fd_window) {
+    sh.fd_window = w;
+    sh.fd = -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+      sh.fd = ConnectionNumber(info.info.x11.display);
+  }
+  return sh.fd;
+}
+
+// Fetches the events of every source and hands them on.  True when one of
+// them ends the wait: a key the machine takes now, or one still waiting
+// for its text (which the poll after the wait fetches).
+bool take_events() {
+  SDL_PumpEvents();
+  sh.pumped = std::chrono::steady_clock::now();
+  SDL_Event e;
+  bool got = false;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    handle(e);
+    got = true;
+  }
+  return got && (machine_input_waiting() || sdl_input_key_pending());
+}
+
+// On X: the window's events all come through one socket, so the wait
+// sleeps on it to the nanosecond and fetches the events once when it
+// wakes.  SDL_WaitEventTimeout would ask every source two or three times
+// around each sleep and wake in whole milliseconds; at the forty waits a
+// second of the idle title screen, that was a third of its cost.
+void wait_x11(int fd, std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  // A wait whose time has already come, right after the events were
+  // fetched (the machine catching up on a wake that took several events):
+  // nothing to sleep for, and nothing new to ask.
+  auto now = steady_clock::now();
+  if (now >= deadline && now - sh.pumped < FRESH) return;
+  for (;;) {
+    if (take_events()) return;
+    auto left = deadline - steady_clock::now();
+    if (left <= nanoseconds(0)) return;
+    auto ns = duration_cast<nanoseconds>(left).count();
+    timespec ts = {time_t(ns / 1000000000), long(ns % 1000000000)};
+    pollfd p = {fd, POLLIN, 0};
+    int r = ppoll(&p, 1, &ts, nullptr);
+    if (r == 0) {
+      // Nothing came from X.  A stick is read as its sources are fetched,
+      // so with one plugged in the poll after the wait fetches them again.
+      if (SDL_NumJoysticks() == 0) sh.pumped = steady_clock::now();
+      return;
+    }
+    if (r < 0 && errno == EINTR) return;  // a signal: the machine takes it at its poll
+    if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      // Not a socket to sleep on any more (X went away): SDL's own wait
+      // from now on, which reports what became of the display.
+      sh.fd = -1;
+      return;
+    }
+  }
+}
+
 uint64_t wait(uint64_t until) {
   if (!sh.running) return until;
   using namespace std::chrono;
-  auto now = steady_clock::now();
   auto deadline = clock_deadline(until);
+  if (int fd = x11_fd(); fd >= 0) {
+    wait_x11(fd, deadline);
+    return until;
+  }
+  auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
   while (now < deadline) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
