@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the game and the tests need, when
 # any of them is missing.  Sourced by ./play and ./runtests.
-FIZZPOP_PACKAGES="build-essential cmake ninja-build ccache pkg-config libsdl2-dev libpng-dev \
+FIZZPOP_PACKAGES="build-essential cmake ninja-build ccache pkg-config libsdl2-dev libx11-dev libpng-dev \
 libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth \
 openbox x11-xkb-utils x11-utils xdotool desktop-file-utils appstream groff-base man-db dpkg-dev file"
 

@@ -23,17 +23,23 @@
 
 namespace {
 
-// A wait has just asked the display for its events: a poll this soon
-// after it takes only what SDL has queued, without asking the display
-// again.  An idle game wakes some forty times a second, and each asking
-// costs a dozen system calls.
+// A wait has just asked the display for its events, or found that it had
+// none: a poll this soon after takes only what SDL has queued, without
+// asking the display again.  An idle game wakes some twenty times a second,
+// and each asking costs a dozen system calls and SDL's locks.
 constexpr auto FRESH = std::chrono::milliseconds(1);
+// Sources that do not wake a wait on X (a stick plugged in, the input
+// method's answers, the screen saver kept off) are asked at least this often.
+constexpr auto STALE = std::chrono::milliseconds(500);
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct SdlHost {
   bool running = false;
-  std::chrono::steady_clock::time_point pumped{};  // when a wait last fetched the events
-  SDL_Window* fd_window = nullptr;  // the window x11_fd looked at last
-  int fd = -1;                      // its X connection, or -1
+  SteadyClock::time_point pumped{};  // when the events were last fetched
+  SteadyClock::time_point quiet{};   // when a wait last found the display silent
+  SDL_Window* x11_window = nullptr;  // the window x11_display looked at last
+  Display* display = nullptr;        // its X connection, or null
 };
 SdlHost sh;
 
@@ -113,28 +119,30 @@ int start(std::string* why) {
 void poll() {
   if (!sh.running) return;
   SDL_Event e;
-  if (std::chrono::steady_clock::now() - sh.pumped < FRESH) {
+  if (SteadyClock::now() - std::max(sh.pumped, sh.quiet) < FRESH) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
   } else {
-    while (SDL_PollEvent(&e)) handle(e);
+    SDL_PumpEvents();
+    sh.pumped = SteadyClock::now();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
   }
   sdl_input_flush();
   sdl_input_follow_program();
 }
 
-// The descriptor of the window's X connection, or -1 when the window is
-// not on X (Wayland) or there is none.
-int x11_fd() {
+// The window's X connection, or null when the window is not on X
+// (Wayland) or there is none.
+Display* x11_display() {
   SDL_Window* w = sdl_video_window();
-  if (w != sh.fd_window) {
-    sh.fd_window = w;
-    sh.fd = -1;
+  if (w != sh.x11_window) {
+    sh.x11_window = w;
+    sh.display = nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-      sh.fd = ConnectionNumber(info.info.x11.display);
+    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11)
+      sh.display = info.info.x11.display;
   }
-  return sh.fd;
+  return sh.display;
 }
 
 // Fetches the events of every source and hands them on.  True when one of
@@ -142,7 +150,7 @@ int x11_fd() {
 // for its text (which the poll after the wait fetches).
 bool take_events() {
   SDL_PumpEvents();
-  sh.pumped = std::chrono::steady_clock::now();
+  sh.pumped = SteadyClock::now();
   SDL_Event e;
   bool got = false;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -152,39 +160,49 @@ bool take_events() {
   return got && (machine_input_waiting() || sdl_input_key_pending());
 }
 
+// Whether something may be waiting that the X socket would not wake us
+// for: events Xlib already read (a present waits for the server's answer
+// and keeps what came before it), SDL's own queue, a stick (read only when
+// asked), a key waiting for its text, or sources not asked for a while.
+bool events_due(Display* dpy, SteadyClock::time_point now) {
+  return XEventsQueued(dpy, QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+         SDL_NumJoysticks() > 0 || sdl_input_key_pending() || now - sh.pumped >= STALE;
+}
+
 // On X: the window's events all come through one socket, so the wait
-// sleeps on it to the nanosecond and fetches the events once when it
-// wakes.  SDL_WaitEventTimeout would ask every source two or three times
-// around each sleep and wake in whole milliseconds; at the forty waits a
-// second of the idle title screen, that was a third of its cost.
-void wait_x11(int fd, std::chrono::steady_clock::time_point deadline) {
+// sleeps on it to the nanosecond and fetches the events only when
+// something came.  SDL_WaitEventTimeout would ask every source two or three
+// times around each sleep and wake in whole milliseconds.
+void wait_x11(Display* dpy, SteadyClock::time_point deadline) {
   using namespace std::chrono;
-  // A wait whose time has already come, right after the events were
-  // fetched (the machine catching up on a wake that took several events):
-  // nothing to sleep for, and nothing new to ask.
-  auto now = steady_clock::now();
-  if (now >= deadline && now - sh.pumped < FRESH) return;
+  auto now = SteadyClock::now();
+  bool due = events_due(dpy, now);
+  // A wait whose time has already come (the machine catching up on a wake
+  // that took several events) with nothing new: no sleep, nothing to ask.
+  if (now >= deadline && !due) return;
   for (;;) {
-    if (take_events()) return;
-    auto left = deadline - steady_clock::now();
-    if (left <= nanoseconds(0)) return;
-    auto ns = duration_cast<nanoseconds>(left).count();
+    if (due && take_events()) return;
+    now = SteadyClock::now();
+    if (now >= deadline) return;
+    XFlush(dpy);  // what the window asked for reaches the server before we sleep
+    auto ns = duration_cast<nanoseconds>(deadline - now).count();
     timespec ts = {time_t(ns / 1000000000), long(ns % 1000000000)};
-    pollfd p = {fd, POLLIN, 0};
+    pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
     int r = ppoll(&p, 1, &ts, nullptr);
     if (r == 0) {
       // Nothing came from X.  A stick is read as its sources are fetched,
       // so with one plugged in the poll after the wait fetches them again.
-      if (SDL_NumJoysticks() == 0) sh.pumped = steady_clock::now();
+      if (SDL_NumJoysticks() == 0) sh.quiet = SteadyClock::now();
       return;
     }
     if (r < 0 && errno == EINTR) return;  // a signal: the machine takes it at its poll
     if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
       // Not a socket to sleep on any more (X went away): SDL's own wait
       // from now on, which reports what became of the display.
-      sh.fd = -1;
+      sh.display = nullptr;
       return;
     }
+    due = true;
   }
 }
 
@@ -192,8 +210,8 @@ uint64_t wait(uint64_t until) {
   if (!sh.running) return until;
   using namespace std::chrono;
   auto deadline = clock_deadline(until);
-  if (int fd = x11_fd(); fd >= 0) {
-    wait_x11(fd, deadline);
+  if (Display* dpy = x11_display()) {
+    wait_x11(dpy, deadline);
     return until;
   }
   auto now = steady_clock::now();

@@ -11,12 +11,14 @@
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core.h"
@@ -24,6 +26,9 @@
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
 #include "support/program.h"
+
+// Last: Xlib's names (None, Status, ...) stay out of the headers above.
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -541,6 +546,62 @@ TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
   if (std::string(info.name).rfind("opengl", 0) == 0) {
     EXPECT_TRUE(gl_loaded()) << info.name;
   }
+  host_sdl()->stop();
+}
+
+// On X the wait sleeps on the window's connection: with nothing coming it
+// lasts to its time, and what comes from the server (the window manager's
+// close, here) ends it at once.
+TEST_F(SdlHostTest, UnderX11TheWaitSleepsToItsTimeAndWhatTheServerSendsEndsIt) {
+  host_sdl()->stop();
+  if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  Server x;
+  std::string display = start_xvfb(&x);
+  ASSERT_NE(display, "");
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_EQ(boot_sdl({{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}}, &why_), 0) << why_;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_video_window(), &info));
+  ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+  ::Window window = info.info.x11.window;
+  host_sdl()->wait(clock_now());  // the window's first events
+
+  // The machine time at which the host's clock shows now + d.
+  using namespace std::chrono;
+  auto machine_time_in = [](milliseconds d) {
+    auto ns = duration_cast<nanoseconds>(steady_clock::now() + d - clock_deadline(0)).count();
+    return uint64_t((unsigned __int128)ns * PIT_HZ / 1000000000u);
+  };
+  auto start = steady_clock::now();
+  host_sdl()->wait(machine_time_in(milliseconds(40)));
+  auto slept = steady_clock::now() - start;
+  EXPECT_GE(slept, milliseconds(40));
+  EXPECT_LT(slept, milliseconds(1000));
+  EXPECT_FALSE(machine_input_waiting());
+
+  // Another client asks the window to close, as a window manager does.
+  std::thread closer([&display, window] {
+    std::this_thread::sleep_for(milliseconds(50));
+    Display* other = XOpenDisplay(display.c_str());
+    if (!other) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other, window, False, NoEventMask, &e);
+    XCloseDisplay(other);
+  });
+  start = steady_clock::now();
+  host_sdl()->wait(machine_time_in(std::chrono::seconds(10)));
+  slept = steady_clock::now() - start;
+  closer.join();
+  EXPECT_LT(slept, std::chrono::seconds(5));
+  EXPECT_TRUE(machine_input_waiting());
   host_sdl()->stop();
 }
 
