@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -42,6 +43,17 @@ AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head) {
   return p;
 }
 
+bool sdl_audio_may_play(const std::function<std::string(const std::string&)>& setting,
+                        const std::function<bool(const std::string&)>& exists) {
+  if (!setting("SDL_AUDIODRIVER").empty() || !setting("PULSE_SERVER").empty() ||
+      !setting("PIPEWIRE_REMOTE").empty() || !setting("AUDIODEVICE").empty())
+    return true;
+  for (const char* path : {"/dev/snd", "/run/pulse/native", "/var/run/pulse/native", "/tmp/sndio"})
+    if (exists(path)) return true;
+  std::string runtime = setting("XDG_RUNTIME_DIR");
+  return !runtime.empty() && (exists(runtime + "/pulse/native") || exists(runtime + "/pipewire-0"));
+}
+
 namespace {
 
 // The sound libraries under SDL print a page of errors when there is no
@@ -63,6 +75,18 @@ void without_stderr(Fn fn) {
 
 void sdl_audio_open() {
   au = Audio{};
+  // With nothing to play on, SDL's ALSA driver would still start its
+  // hot-plug thread, and ending it again holds the window up to 100 ms.
+  // (What SDL and the sound libraries read: the process's own environment.)
+  auto setting = [](const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return std::string(v ? v : "");
+  };
+  auto exists = [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; };
+  if (!sdl_audio_may_play(setting, exists)) {
+    std::fprintf(stderr, "fizzpop: no sound: no sound device or sound server found\n");
+    return;
+  }
   SDL_AudioSpec want{}, got{};
   want.freq = AUDIO_RATE;
   want.format = AUDIO_S16SYS;

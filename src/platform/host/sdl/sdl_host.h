@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,11 @@ struct AudioPlan {
   size_t skip = 0;
 };
 AudioPlan sdl_audio_plan(size_t queued, size_t count, size_t quiet_head);
+// Whether SDL may find a sound device to open: the player named SDL's
+// sound driver, a sound server listens, or the kernel has sound devices.
+// setting reads the environment, exists tells whether a path exists.
+bool sdl_audio_may_play(const std::function<std::string(const std::string&)>& setting,
+                        const std::function<bool(const std::string&)>& exists);
 constexpr size_t AUDIO_LEAD = 1440;    // 30 ms at 48 kHz
 constexpr size_t AUDIO_TARGET = 2400;  // 50 ms: where a trim brings the queue
 constexpr size_t AUDIO_MAX = 2880;     // 60 ms: the most that may wait

@@ -201,6 +201,35 @@ TEST(SdlKeys, OnlyTheWindowsChordsAreTaken) {
   for (auto& c : cases) EXPECT_EQ(sdl_host_key(c.sc, c.mod), c.want) << SDL_GetScancodeName(c.sc);
 }
 
+TEST(SdlAudio, TriesForSoundOnlyWhereThereIsSomethingToPlayOn) {
+  const struct {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> paths;
+    bool want;
+  } cases[] = {
+      {{}, {}, false},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}}, {}, false},
+      {{}, {"/dev/snd"}, true},
+      {{{"SDL_AUDIODRIVER", "dummy"}}, {}, true},
+      {{{"PULSE_SERVER", "tcp:host"}}, {}, true},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}}, {"/run/user/1000/pulse/native"}, true},
+      {{{"XDG_RUNTIME_DIR", "/run/user/1000"}}, {"/run/user/1000/pipewire-0"}, true},
+      {{}, {"/run/user/1000/pipewire-0"}, false},  // not this user's
+      {{}, {"/var/run/pulse/native"}, true},       // a system-wide server
+  };
+  for (auto& c : cases) {
+    auto setting = [&c](const std::string& name) {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? std::string() : it->second;
+    };
+    auto exists = [&c](const std::string& path) {
+      return std::find(c.paths.begin(), c.paths.end(), path) != c.paths.end();
+    };
+    EXPECT_EQ(sdl_audio_may_play(setting, exists), c.want)
+        << (c.env.empty() ? "" : c.env.begin()->first) << " " << (c.paths.empty() ? "" : c.paths[0]);
+  }
+}
+
 TEST(SdlAudio, QueueStaysShortWithoutDroppingSound) {
   const struct {
     size_t queued, count, quiet;
