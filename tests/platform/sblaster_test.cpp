@@ -97,10 +97,11 @@ const Host listener = {"listener", true, true, nullptr, nullptr, nullptr, no_inp
 // A real-clock host that sleeps as asked and counts its sleeps; it takes
 // the sound or not.
 int sleeps = 0;
+uint64_t first_sleep_until = 0;
 bool takes_sound = true;
 uint64_t sleeping_wait(uint64_t until) {
   auto deadline = clock_deadline(until);
-  if (deadline > std::chrono::steady_clock::now()) sleeps++;
+  if (deadline > std::chrono::steady_clock::now() && sleeps++ == 0) first_sleep_until = until;
   std::this_thread::sleep_until(deadline);
   return until;
 }
@@ -396,11 +397,12 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
     const char* name;
     uint8_t fill;
     bool heard;
-    bool pushes;  // the host wakes every few milliseconds
+    bool pushes;         // the host wakes every few milliseconds
+    double first_sleep;  // until when it first sleeps, in blocks from the start
   } cases[] = {
-      {"silence", 0x80, true, false},
-      {"sound", 0xC0, true, true},
-      {"sound nobody takes", 0xC0, false, false},
+      {"silence", 0x80, true, false, 2},  // through the first block's end
+      {"sound", 0xC0, true, true, 0},
+      {"sound nobody takes", 0xC0, false, false, 1},
   };
   // (A loaded host may oversleep far enough to make an interrupt late, so
   // a few tries each.)
@@ -432,10 +434,13 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
       sleeps = 0;
       run_until(start + uint64_t(4.5 * block));
       kept = on_time(double(start), block);
-      if (c.pushes)
+      if (c.pushes) {
         EXPECT_GE(sleeps, 30) << c.name;
-      else
+        EXPECT_LE(first_sleep_until, start + PIT_HZ / 200 + 1) << c.name;
+      } else {
         EXPECT_LE(sleeps, 6) << c.name;
+        EXPECT_NEAR(double(first_sleep_until), double(start) + c.first_sleep * block, 2.0) << c.name;
+      }
     }
     EXPECT_TRUE(kept) << c.name;
   }
