@@ -84,7 +84,7 @@ void stop() {
   sdl_input_close();
   sdl_video_close();
   SDL_Quit();
-  sh.running = false;
+  sh = SdlHost{};  // the X connection went with SDL, whatever window comes next
 }
 
 int start(std::string* why) {
