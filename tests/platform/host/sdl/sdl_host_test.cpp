@@ -90,6 +90,17 @@ std::string start_xvfb(Server* x) {
   return n > 0 ? ":" + std::to_string(std::atoi(buf)) : "";
 }
 
+// Xvfb started in *x and SDL pointed at it (SDL reads the process's
+// environment, the machine its own): the machine's variables, or none when
+// the server did not start.
+std::map<std::string, std::string> use_xvfb(Server* x) {
+  std::string display = start_xvfb(x);
+  if (display.empty()) return {};
+  setenv("DISPLAY", display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}};
+}
+
 // A Wayland compositor in a window of that X display, its socket
 // `runtime`/fizzpop-wl; false when it did not come up.
 bool start_weston(Server* w, const std::string& display, const std::string& runtime) {
@@ -549,11 +560,8 @@ TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
   host_sdl()->stop();
   if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   Server x;
-  std::string display = start_xvfb(&x);
-  ASSERT_NE(display, "");
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  std::map<std::string, std::string> env = {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}};
+  std::map<std::string, std::string> env = use_xvfb(&x);
+  ASSERT_FALSE(env.empty());
   ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
   EXPECT_STREQ(sdl_video_presenter(), "surface");
   Regs r;
@@ -585,11 +593,10 @@ TEST_F(SdlHostTest, UnderX11TheWaitSleepsToItsTimeAndWhatTheServerSendsEndsIt) {
   host_sdl()->stop();
   if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
   Server x;
-  std::string display = start_xvfb(&x);
-  ASSERT_NE(display, "");
-  setenv("DISPLAY", display.c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ASSERT_EQ(boot_sdl({{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}}, &why_), 0) << why_;
+  std::map<std::string, std::string> env = use_xvfb(&x);
+  ASSERT_FALSE(env.empty());
+  ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
+  const std::string display = env["DISPLAY"];
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_video_window(), &info));
