@@ -159,9 +159,12 @@ const char* dos_getenv(const char* name);
 // DOS_ENOTFILE.
 FILE* dos_fopen(const char* name, const char* mode);
 
-// Error numbers of the file calls: the host's errno values, and one of the
-// machine's own for a name that is there but is no file.
+// Error numbers of the file calls: the host's errno values, and two of the
+// machine's own: a name that is there but is no file, and a write refused
+// because there is no player folder (which the machine told the player
+// once, at start).
 constexpr int DOS_ENOTFILE = 1000;
+constexpr int DOS_ENOPLAYER = 1001;
 // The words for an error number of the file calls ("Permission denied",
 // "No space left on device", "Not a regular file", ...).
 const char* dos_strerror(int err);

@@ -97,7 +97,7 @@ std::string save_target(std::string path) {
 std::string target_of(const char* name) {
   std::string path = overlay_write(name);
   if (path.empty()) {
-    errno = EACCES;  // no player folder to write in
+    errno = DOS_ENOPLAYER;
     return "";
   }
   return save_target(path);
@@ -107,6 +107,7 @@ std::string target_of(const char* name) {
 
 const char* dos_strerror(int err) {
   if (err == DOS_ENOTFILE) return "Not a regular file";
+  if (err == DOS_ENOPLAYER) return "no player folder";
   return strerror(err);
 }
 

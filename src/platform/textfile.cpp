@@ -206,7 +206,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
                      : md.keeps           ? overlay_update(name)
                                           : overlay_replace(name);
   if (path.empty()) {
-    errno = EACCES;
+    errno = DOS_ENOPLAYER;
     return nullptr;
   }
   // Never waiting to open (a FIFO would wait for its other end), and

@@ -26,7 +26,8 @@ vgashap* read_gso_glyph(FILE* gso, int32_t offset) {
   if (!font_glyph_fits(w, h)) return nullptr;
   vgashap* g = font_glyph_new(w, h);
   if (!g) ab_exit(AB_NOMEM);  // this step leaves no clue of its own
-  std::fread(g->pixels, 1, size_t(w) * size_t(h), gso);
+  // A glyph cut short keeps the rest as font_glyph_new left it.
+  [[maybe_unused]] size_t got = std::fread(g->pixels, 1, size_t(w) * size_t(h), gso);
   return g;
 }
 

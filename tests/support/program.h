@@ -44,6 +44,9 @@ Outcome run_program(const Program& program);
 // all of them, or only those named.  Files already there are kept, so a
 // test can put a file of its own in their place.
 void copy_game_data(const std::string& folder, const std::vector<std::string>& names = {});
+// The names of the game's data files, as the build's list has them: the
+// files mkdata made, whatever else the data folder holds.
+std::vector<std::string> game_data_files();
 
 // A file's bytes; empty when it cannot be read.
 std::string slurp(const std::string& path);

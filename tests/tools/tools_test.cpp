@@ -113,7 +113,7 @@ TEST_F(Tools, MkdataBuildsPicturesAndTheArtList) {
 
 TEST_F(Tools, MkdataNamesTheBrokenSource) {
   const std::string assets = dir() + "/assets";
-  std::system(("mkdir -p " + assets + "/art && cp " + kFixture + "/art/sheet.png " + assets + "/art/").c_str());
+  ASSERT_EQ(std::system(("mkdir -p " + assets + "/art && cp " + kFixture + "/art/sheet.png " + assets + "/art/").c_str()), 0);
   struct Case {
     std::string manifest, message;
   } cases[] = {
