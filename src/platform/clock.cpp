@@ -347,6 +347,13 @@ void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_
 
 const Host* machine_host() { return clk.host; }
 
+void machine_paused(std::chrono::steady_clock::duration held) {
+  if (held <= held.zero()) return;
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+  clk.lost += uint64_t((unsigned __int128)ns * PIT_HZ / 1000000000u);
+  clk.pace_origin += held;  // a watched playback goes on where it stopped too
+}
+
 uint64_t clock_now() { return clk.now; }
 bool clock_virtual() { return clk.virt; }
 int64_t clock_epoch() { return clk.epoch; }

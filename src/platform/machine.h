@@ -5,6 +5,7 @@
 // in tests/support/machine.h.  Game code uses dos.h only.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -85,6 +86,11 @@ void machine_joy_button(int button, bool down);
 void machine_joy_connect(bool connected);
 // The window was closed (or the process asked to stop).
 void machine_close();
+// The host held the machine still for `held` of its own time (the player
+// paused it): the machine's clock goes on from where it stopped, as though
+// no time had passed, so its devices and a recording see nothing of it.
+// Called from inside poll or wait, on the real clock.
+void machine_paused(std::chrono::steady_clock::duration held);
 // Whether input the host handed over needs the program now (a key, a
 // close): a host that sleeps in a wait wakes for that only.
 bool machine_input_waiting();

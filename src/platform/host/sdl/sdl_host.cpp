@@ -72,10 +72,30 @@ void handle(const SDL_Event& e) {
   }
 }
 
-// Without X or Wayland SDL would quietly draw into memory: say so instead.
-bool have_display() {
-  if (!machine_setting("SDL_VIDEODRIVER").empty()) return true;  // the player chose
-  return !machine_setting("DISPLAY").empty() || !machine_setting("WAYLAND_DISPLAY").empty();
+// Starts SDL's video on the display the environment names: X when DISPLAY
+// is set, else Wayland.  SDL on its own would fall back to drawing into
+// memory ("offscreen") when that display cannot be reached, and the game
+// would run unseen: the offscreen and dummy drivers are taken only when
+// the player names them in SDL_VIDEODRIVER.  1 with *why on failure.
+int start_video(std::string* why) {
+  const char* const headless = "; FIZZPOP_HOST=headless runs without one";
+  if (!machine_setting("SDL_VIDEODRIVER").empty()) {  // the player chose
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
+    *why = std::string("cannot start the window (") + SDL_GetError() + ")" + headless;
+    return 1;
+  }
+  std::string x = machine_setting("DISPLAY"), wayland = machine_setting("WAYLAND_DISPLAY");
+  if (x.empty() && wayland.empty()) {
+    *why = std::string("no display (X or Wayland) to open the window on") + headless;
+    return 1;
+  }
+  std::string driver = x.empty() ? "wayland" : "x11";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
+  *why = x.empty() ? "cannot reach the Wayland display " + wayland
+                   : "cannot reach the X display " + x;
+  *why += std::string(" (") + SDL_GetError() + ")" + headless;
+  return 1;
 }
 
 void stop() {
@@ -95,17 +115,9 @@ int start(std::string* why) {
     *why = "FIZZPOP_RENDERER=" + choice + " is not a renderer of this program (auto, surface, gpu)";
     return 2;
   }
-  if (!have_display()) {
-    *why = "no display (X or Wayland) to open the window on; FIZZPOP_HOST=headless runs without one";
-    return 1;
-  }
   // The machine takes SIGINT and SIGTERM itself and ends through its exit hooks.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *why = std::string("cannot start the window (") + SDL_GetError() +
-           "); FIZZPOP_HOST=headless runs without one";
-    return 1;
-  }
+  if (int status = start_video(why)) return status;
   if (!sdl_video_open(renderer, why)) {
     SDL_Quit();
     return 1;

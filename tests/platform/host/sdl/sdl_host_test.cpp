@@ -730,15 +730,27 @@ TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
   EXPECT_NE(why.find("FIZZPOP_HOST=headless"), std::string::npos) << why;
   EXPECT_EQ(why.find('\n'), std::string::npos);
 #ifdef FIZZPOP_EXE
-  // The program says it in one line and ends with status 1.  Its
-  // environment has no display and no script.
-  Outcome r = run_program({.exe = FIZZPOP_EXE,
-                           .folder = dir(),
-                           .vars = {{"FIZZPOP_HOST", "sdl"}},
-                           .output = dir() + "/stdout"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-  EXPECT_NE(r.out.find("FIZZPOP_HOST=headless"), std::string::npos) << r.out;
+  // The program says it in one line, naming the display it could not
+  // reach, and ends with status 1 (SDL's drawing into memory, taken in its
+  // place, ran on unseen for ever).  Its environment has no script.
+  const struct {
+    std::map<std::string, std::string> vars;
+    const char* says;
+  } cases[] = {
+      {{}, "no display (X or Wayland)"},
+      {{{"DISPLAY", ":79"}}, "cannot reach the X display :79"},
+      {{{"WAYLAND_DISPLAY", "fizzpop-none"}, {"XDG_RUNTIME_DIR", dir()}},
+       "cannot reach the Wayland display fizzpop-none"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> vars = c.vars;
+    vars["FIZZPOP_HOST"] = "sdl";
+    Outcome r = run_program({.exe = FIZZPOP_EXE, .folder = dir(), .vars = vars, .output = dir() + "/stdout"});
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FIZZPOP_HOST=headless"), std::string::npos) << r.out;
+  }
 #endif
 }
 
