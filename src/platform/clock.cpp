@@ -483,6 +483,8 @@ void close_request() {
 
 void clock_signal() { clk.signalled = 1; }
 
+bool machine_signalled() { return clk.signalled; }
+
 bool machine_input_waiting() {
   return kbd_busy() || (cpu_if && pic_pending()) || close_pending() || rec_stopping();
 }

@@ -91,6 +91,9 @@ void machine_close();
 // no time had passed, so its devices and a recording see nothing of it.
 // Called from inside poll or wait, on the real clock.
 void machine_paused(std::chrono::steady_clock::duration held);
+// Whether a signal (SIGTERM, SIGINT, SIGHUP) asked the program to end: a
+// host that holds the machine still lets it go on then.
+bool machine_signalled();
 // Whether input the host handed over needs the program now (a key, a
 // close): a host that sleeps in a wait wakes for that only.
 bool machine_input_waiting();

@@ -54,7 +54,8 @@ std::set<std::string> installed_files() {
                                  "share/doc/fizzpop/guide.txt",
                                  "share/doc/fizzpop/changelog.gz",
                                  "share/doc/fizzpop/copyright",
-                                 "share/lintian/overrides/fizzpop"};
+                                 "share/lintian/overrides/fizzpop",
+                                 "share/bash-completion/completions/fizzpop"};
   for (const std::string& f : game_data_files()) files.insert("share/games/fizzpop/" + f);
   for (int n : ICON_SIZES) {
     std::string s = std::to_string(n);
@@ -204,6 +205,29 @@ TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
     shell("MANWIDTH=80 man --warnings -l '" + src + "/dist/fizzpop.6' 2>&1 >/dev/null | cat", &out);
     EXPECT_EQ(out, "");
   }
+}
+
+// The completion offers every option --help names, and values where they
+// are words.
+TEST_F(InstallTest, BashCompletesEveryOption) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  std::string help, offered;
+  ASSERT_EQ(shell(std::string(FIZZPOP_EXE) + " --help", &help), 0) << help;
+  std::set<std::string> options;
+  for (const std::string& line : lines_of(help))
+    if (line.rfind("  --", 0) == 0) options.insert(line.substr(2, line.find(' ', 2) - 2));
+  EXPECT_GE(options.size(), 15u) << help;
+  auto complete = [&](const std::string& words, int at) {
+    std::string out;
+    shell(std::string("bash -c 'source ") + FIZZPOP_SOURCE_DIR + "/dist/fizzpop.bash-completion; COMP_WORDS=(" +
+              words + "); COMP_CWORD=" + std::to_string(at) + "; _fizzpop; printf \"%s\\n\" \"${COMPREPLY[@]}\"'",
+          &out);
+    std::vector<std::string> got = lines_of(out);
+    return std::set<std::string>(got.begin(), got.end());
+  };
+  EXPECT_EQ(complete("fizzpop --", 1), options);
+  EXPECT_EQ(complete("fizzpop --renderer \"\"", 2), (std::set<std::string>{"auto", "surface", "gpu"}));
+  EXPECT_TRUE(complete("fizzpop --scale f", 2).count("fit"));
 }
 
 TEST_F(InstallTest, TheDebianPackageHoldsTheInstallAndRuns) {

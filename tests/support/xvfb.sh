@@ -3,7 +3,8 @@
 # and $logs (the files of $work that a failure shows).  Skips the test
 # (status 77) when a program is missing; makes $work, removed at the end
 # together with the processes in $game, $wm and $xvfb; defines `fail`;
-# starts a private Xvfb and exports its DISPLAY.
+# starts a private Xvfb and exports its DISPLAY; window_manager starts
+# openbox on it.
 for tool in Xvfb $tools; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -28,3 +29,11 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+
+# Starts openbox on it (its messages in $work/wm.log) and waits until it
+# manages the screen.
+window_manager() {
+  openbox >"$work/wm.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+}

@@ -105,6 +105,11 @@ void sdl_audio_open() {
   SDL_PauseAudioDevice(au.dev, 0);
 }
 
+void sdl_audio_pause(bool paused) {
+  // The queue stays: the little it holds plays on after the pause.
+  if (au.dev) SDL_PauseAudioDevice(au.dev, paused ? 1 : 0);
+}
+
 void sdl_audio_close() {
   if (!au.dev) return;
   SDL_CloseAudioDevice(au.dev);

@@ -36,6 +36,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct SdlHost {
   bool running = false;
+  bool paused = false;
+  unsigned pauses = 0;  // how many pauses ended: a wait's deadline moved with each
   SteadyClock::time_point pumped{};  // when the events were last fetched
   SteadyClock::time_point quiet{};   // when a wait last found the display silent
   SDL_Window* x11_window = nullptr;  // the window x11_display looked at last
@@ -52,7 +54,10 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_video_redraw(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: sdl_input_focus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: sdl_input_focus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          sdl_input_focus(false);
+          if (sdl_video_pause_on_focus_loss()) sdl_host_pause(true);
+          break;
       }
       break;
     case SDL_KEYDOWN:
@@ -71,6 +76,58 @@ void handle(const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONUP: sdl_input_joy_event(e); break;
   }
 }
+
+}  // namespace
+
+void sdl_host_pause(bool for_focus) {
+  if (sh.paused || !sh.running) return;
+  sh.paused = true;
+  auto began = SteadyClock::now();
+  sdl_input_release_mouse();
+  sdl_audio_pause(true);
+  sdl_video_paused(true);
+  for (bool on = true; on && !machine_signalled();) {
+    SDL_Event e;
+    // Now and then without an event: a note in the title bar goes, a
+    // signal is seen.
+    bool got = SDL_WaitEventTimeout(&e, 250);
+    sdl_video_notes_expire();
+    if (!got) continue;
+    switch (e.type) {
+      case SDL_QUIT: machine_close(); on = false; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: machine_close(); on = false; break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_video_redraw(); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            sdl_input_focus(true);
+            on = !for_focus;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: sdl_input_focus(false); break;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        // Alt+Pause again ends it; the window's other keys work; the
+        // game's keys wait.
+        HostKey hk = sdl_host_key(e.key.keysym.scancode, e.key.keysym.mod, e.key.keysym.sym);
+        if (hk == HostKey::pause) on = false;
+        if (hk != HostKey::none && hk != HostKey::pause) sdl_input_key(e.key);
+        break;
+      }
+      // A key let go reaches the machine, so that none stays down in it.
+      case SDL_KEYUP: sdl_input_key(e.key); break;
+    }
+  }
+  sdl_input_flush();
+  sdl_video_paused(false);
+  sdl_audio_pause(false);
+  sh.paused = false;
+  sh.pauses++;
+  machine_paused(SteadyClock::now() - began);
+}
+
+namespace {
 
 // Starts SDL's video on the display the environment names: X when DISPLAY
 // is set, else Wayland.  SDL on its own would fall back to drawing into
@@ -140,6 +197,7 @@ void poll() {
   }
   sdl_input_flush();
   sdl_input_follow_program();
+  sdl_video_notes_expire();
 }
 
 // The window's X connection, or null when the window is not on X
@@ -185,15 +243,19 @@ bool events_due(Display* dpy, SteadyClock::time_point now) {
 // sleeps on it to the nanosecond and fetches the events only when
 // something came.  SDL_WaitEventTimeout would ask every source two or three
 // times around each sleep and wake in whole milliseconds.
-void wait_x11(Display* dpy, SteadyClock::time_point deadline) {
+void wait_x11(Display* dpy, uint64_t until) {
   using namespace std::chrono;
+  auto deadline = clock_deadline(until);
   auto now = SteadyClock::now();
   bool due = events_due(dpy, now);
   // A wait whose time has already come (the machine catching up on a wake
   // that took several events) with nothing new: no sleep, nothing to ask.
   if (now >= deadline && !due) return;
   for (;;) {
+    unsigned pauses = sh.pauses;
     if (due && take_events()) return;
+    // A pause in between moved the machine's time, and so the deadline.
+    if (sh.pauses != pauses) deadline = clock_deadline(until);
     now = SteadyClock::now();
     if (now >= deadline) return;
     XFlush(dpy);  // what the window asked for reaches the server before we sleep
@@ -221,21 +283,25 @@ void wait_x11(Display* dpy, SteadyClock::time_point deadline) {
 uint64_t wait(uint64_t until) {
   if (!sh.running) return until;
   using namespace std::chrono;
-  auto deadline = clock_deadline(until);
   if (Display* dpy = x11_display()) {
-    wait_x11(dpy, deadline);
+    wait_x11(dpy, until);
     return until;
   }
+  auto deadline = clock_deadline(until);
   auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
   while (now < deadline) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)));
-    now = sh.pumped = steady_clock::now();
     if (got) {
+      unsigned pauses = sh.pauses;
       handle(e);
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+      if (sh.pauses != pauses) deadline = clock_deadline(until);
+    }
+    now = sh.pumped = steady_clock::now();
+    if (got) {
       // A key the machine takes now, or one still waiting for its text
       // (which the poll after the wait fetches), ends the wait.
       if (machine_input_waiting() || sdl_input_key_pending()) break;

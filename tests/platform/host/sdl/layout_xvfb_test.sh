@@ -11,12 +11,10 @@
 set -u
 exe=$1
 data=$2
-tools="openbox setxkbmap xdotool"
+tools="openbox setxkbmap xdotool xprop"
 logs="out wm.log"
 . "$(dirname "$0")/../../../support/xvfb.sh"
-openbox >"$work/wm.log" 2>&1 &
-wm=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+window_manager
 setxkbmap fr || fail "setxkbmap fr"
 
 SDL_AUDIODRIVER=dummy "$exe" --data "$data" --home "$work" --window >"$work/out" 2>&1 &
