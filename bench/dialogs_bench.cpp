@@ -12,7 +12,7 @@
 #include "input/keyboard.h"
 #include "input/tick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

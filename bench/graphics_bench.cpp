@@ -13,7 +13,7 @@
 #include "graphics/lzss.h"
 #include "graphics/picture.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

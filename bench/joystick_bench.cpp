@@ -7,7 +7,7 @@
 
 #include "input/joystick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <string>
 
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/selftest.h"
 

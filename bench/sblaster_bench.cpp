@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "support/modules.h"
 

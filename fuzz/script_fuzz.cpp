@@ -10,7 +10,7 @@
 
 #include "fuzz_machine.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

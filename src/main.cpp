@@ -1,6 +1,6 @@
 // main.cpp -- the program: boots the virtual PC on the chosen host and runs
 // the game on it.
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 void GameMain();

@@ -21,7 +21,7 @@
 
 #include "pattern.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 

@@ -20,7 +20,7 @@
 #include "input/keyboard.h"
 #include "input/tick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "resources/emm.h"
 #include "sound/blaster.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "game/game_main.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 

@@ -13,10 +13,10 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/folders.h"
-#include "platform/host/host.h"
-#include "platform/recording.h"
+#include "platform/core/core.h"
+#include "platform/frontend/folders.h"
+#include "platform/host.h"
+#include "platform/frontend/recording.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/frontend/options.h"
 
 struct Host;
 struct RecordingFile;
@@ -22,7 +22,7 @@ struct MachineConfig {
   std::map<std::string, std::string> env;
   std::string argv0 = "FIZZPOP.EXE";
   // The data folder and the player folder over it (see overlay_reset in
-  // core.h); "" is the current folder.  player_ok false: no player folder.
+  // core/core.h); "" is the current folder.  player_ok false: no player folder.
   std::string data_folder, player_folder;
   bool player_ok = true;
   // Printed on standard error after the final text screen at exit.

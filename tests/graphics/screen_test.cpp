@@ -9,7 +9,7 @@
 
 #include "diag/abort.h"
 #include "graphics/display.h"
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "support/graphics.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/host.h"
 #include "sound/mixer.h"
 #include "sound/settings.h"
 #include "support/sound.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/host.h"
 
 namespace {
 

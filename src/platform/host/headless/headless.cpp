@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
 #include "support/program.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
 
