@@ -3,16 +3,25 @@
 // A host is a const struct of function pointers (like a sound module table):
 // the machine calls them, never the other way round, except for the input
 // functions of machine.h, which a host calls from inside poll or wait.
-// Two hosts exist: headless (tests, virtual clock, input script) and SDL2
-// (people, real clock).  Times are machine times: clocks of the 1193182 Hz
-// timer since boot (see clock_deadline for the real clock).
+// The hosts are headless (tests, virtual clock, input script), SDL2
+// (people, real clock) and the web page; each is a folder of host/, and
+// what they share to draw the screen is host/render.h.  Times are machine
+// times: clocks of the 1193182 Hz timer since boot (see clock_deadline for
+// the real clock).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+// The screen's cells, the unit of HostFrame::changed: in mode 13h the
+// display driver's 16x8 pixels (20 across), in text mode one character
+// (8x16 pixels of the drawn screen, 80 across); 25 rows in both.
+constexpr int CELL_ROWS = 25;
+constexpr int cell_cols(bool text) { return text ? 80 : 20; }
+constexpr int cell_w(bool text) { return text ? 8 : 16; }
+constexpr int cell_h(bool text) { return text ? 16 : 8; }
 
 // One picture of the screen as the machine shows it.
 struct HostFrame {
@@ -26,7 +35,7 @@ struct HostFrame {
   bool blink_visible = true;       // blinking characters are shown now
   bool blink_enabled = true;       // attribute bit 7 blinks (else bright background)
   int mouse_col = -1, mouse_row = -1;  // text cell of the driver's pointer, or -1
-  // One byte a cell (host/render.h), row by row, not 0 where the screen looks
+  // One byte a cell (above), row by row, not 0 where the screen looks
   // different from the frame presented before; null when all of it may
   // (the first frame, a mode switch, a palette change).
   const uint8_t* changed = nullptr;
@@ -74,14 +83,3 @@ std::chrono::steady_clock::time_point clock_deadline(uint64_t t);
 // their own schedule).
 HostFrame machine_frame();
 
-// Renders a frame to 0x00RRGGBB pixels: 320x200 for mode 13h, 640x400 for
-// text (8x16 cells).  Shared by both hosts.
-void frame_to_rgb(const HostFrame& f, std::vector<uint32_t>* out, int* w, int* h);
-// Writes pixels as a PNG file; false on failure.
-bool png_write(const std::string& path, const uint32_t* rgb, int w, int h);
-// Writes palette indices as a paletted PNG file with `colours` entries of
-// 0x00RRGGBB; false on failure.
-bool png_write_indexed(const std::string& path, const uint8_t* pixels, int w, int h, const uint32_t* palette,
-                       int colours);
-// The machine's 8x16 font, 16 bytes per character of code page 437.
-const uint8_t* font8x16();

@@ -10,6 +10,7 @@
 #include "diag/abort.h"
 #include "graphics/display.h"
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 #include "support/graphics.h"
 
 namespace {

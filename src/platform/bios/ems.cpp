@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
 
 namespace {

@@ -5,7 +5,9 @@
 // them: a grey key keeps E0h as its character (the plain functions 00h and
 // 01h turn it into 0).  Ctrl+Break empties the buffer, stores 0000h and
 // calls interrupt 1Bh; Ctrl+C is the character 3, which DOS checks for.
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -208,6 +210,10 @@ void wait_key(uint16_t* key) {
   cpu_if = saved;
 }
 
+// The keyboard holds its bytes while this handler owns IRQ 1 and the
+// buffer is full, so a long typed text is not lost.
+bool hold() { return ivt_get(9) == bk.int9 && bios_key_count() >= 14; }
+
 void int16(Regs& r) {
   uint16_t key;
   switch (r.h.ah) {
@@ -251,9 +257,8 @@ void bios_keyboard_reset() {
   bk.int9 = rom_install(ROM_SEG, 0x1009, int9);
   ivt_set(0x09, bk.int9);
   ivt_set(0x16, rom_install(ROM_SEG, 0x1016, int16));
+  kbc_set_hold(hold);
 }
-
-IntVec bios_int9_address() { return bk.int9; }
 
 bool bios_key_peek(uint16_t* key) {
   uint16_t head = mem_rd16(BDA_KBD_HEAD);

@@ -8,8 +8,8 @@
 // 33h on an IRET.
 #include <algorithm>
 
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void mouse_host_to(int x, int y) {
   mouse.last_bx = 0xFFFF;
 }
 
-bool machine_mouse_relative() {
+bool mouse_relative() {
   return mouse.motion_read_at && clock_now() + 1 - mouse.motion_read_at < PIT_HZ;
 }
 

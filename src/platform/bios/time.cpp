@@ -3,6 +3,7 @@
 // The count is derived from the machine clock: ticks of 65536 timer clocks
 // since local midnight.  A program that reads it twice in a row and gets the
 // same count is waiting for the next tick, so the machine waits with it.
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
 
 namespace {

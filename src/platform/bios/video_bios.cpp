@@ -1,11 +1,54 @@
-// video_bios.cpp -- the video BIOS, interrupt 10h.
+// video_bios.cpp -- the video BIOS, interrupt 10h: the mode and the text
+// cursor it keeps in the BIOS data area, and its teletype output, on which
+// DOS and the console write too.
+//
+// Lines that scroll off the top of the text screen are kept until the next
+// clear, so that the whole of a long message can be written to the host's
+// standard output at exit.
 #include <cstring>
 
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
+constexpr size_t SCROLLBACK_MAX = 5000;
+
+std::vector<std::string> scrollback;
+
 uint8_t* cell(int col, int row) { return mem_at(0xB8000 + uint32_t(row * 160 + col * 2)); }
+
+// What the BIOS keeps of a mode it sets: columns, rows, page size, the
+// controller's port, the cursor at the top left in its usual shape.
+void mode_data(uint8_t mode) {
+  *mem_at(BDA_VIDEO_MODE) = mode;
+  mem_wr16(BDA_COLUMNS, mode == 3 ? 80 : 40);
+  *mem_at(BDA_ROWS) = 24;
+  mem_wr16(BDA_PAGE_BYTES, mode == 3 ? 4096 : 0);
+  mem_wr16(BDA_CRTC_PORT, 0x3D4);
+  text_set_cursor(0, 0);
+  mem_wr16(BDA_CURSOR_SHAPE, 0x0607);
+}
+
+void set_mode(uint8_t mode, bool clear) {
+  if (!vga_set_mode(mode, clear)) return;
+  mode_data(mode);
+  if (clear && mode == 3) text_scrollback_clear();
+}
+
+// Scrolls the whole screen up by one line, keeping the top line.
+void scroll_up(uint8_t fill_attr) {
+  std::string top(80, ' ');
+  for (int c = 0; c < 80; c++) top[c] = char(*cell(c, 0));
+  if (scrollback.size() >= SCROLLBACK_MAX) scrollback.erase(scrollback.begin());
+  scrollback.push_back(top);
+  std::memmove(cell(0, 0), cell(0, 1), 24 * 160);
+  for (int c = 0; c < 80; c++) {
+    cell(c, 24)[0] = ' ';
+    cell(c, 24)[1] = fill_attr;
+  }
+}
 
 // Functions 06h/07h: scroll a window up or down by n lines (0 clears it).
 void scroll_window(Regs& r, bool up) {
@@ -57,7 +100,7 @@ void palette_functions(Regs& r) {
   uint8_t* dac = vga_dac();
   switch (r.h.al) {
     case 0x03:  // blink or bright backgrounds
-      text_set_blink(r.h.bl != 0);
+      vga_set_blink(r.h.bl != 0);
       break;
     case 0x10:  // set one DAC register
       dac[r.h.bl * 3] = r.h.dh & 0x3F;
@@ -81,7 +124,7 @@ void palette_functions(Regs& r) {
 void int10(Regs& r) {
   switch (r.h.ah) {
     case 0x00:  // set video mode; bit 7 keeps the memory
-      vga_set_mode(r.h.al & 0x7F, !(r.h.al & 0x80));
+      set_mode(r.h.al & 0x7F, !(r.h.al & 0x80));
       break;
     case 0x01:  // set cursor shape
       mem_wr16(BDA_CURSOR_SHAPE, r.x.cx);
@@ -134,4 +177,61 @@ void int10(Regs& r) {
 
 }  // namespace
 
-void video_bios_reset() { ivt_set(0x10, rom_install(ROM_SEG, 0x1010, int10)); }
+void video_bios_reset() {
+  scrollback.clear();
+  mode_data(3);
+  ivt_set(0x10, rom_install(ROM_SEG, 0x1010, int10));
+}
+
+void text_cursor(int* col, int* row) {
+  *col = *mem_at(BDA_CURSOR_POS);
+  *row = *mem_at(BDA_CURSOR_POS + 1);
+}
+void text_set_cursor(int col, int row) {
+  *mem_at(BDA_CURSOR_POS) = uint8_t(col);
+  *mem_at(BDA_CURSOR_POS + 1) = uint8_t(row);
+}
+uint16_t text_cursor_shape() { return mem_rd16(BDA_CURSOR_SHAPE); }
+
+std::string text_row(int r) {
+  std::string s(80, ' ');
+  for (int c = 0; c < 80; c++) s[c] = char(*cell(c, r));
+  return s;
+}
+
+void text_scrollback_clear() { scrollback.clear(); }
+const std::vector<std::string>& text_scrollback() { return scrollback; }
+
+void text_put(uint8_t c, int attr, bool lf_is_newline) {
+  int col, row;
+  text_cursor(&col, &row);
+  if (col > 79) col = 79;
+  if (row > 24) row = 24;
+  bool line_feed = false;
+  switch (c) {
+    case '\r':
+      col = 0;
+      break;
+    case '\n':
+      if (lf_is_newline) col = 0;
+      line_feed = true;
+      break;
+    case '\b':
+      if (col > 0) col--;
+      break;
+    case '\a':
+      break;
+    default:
+      cell(col, row)[0] = c;
+      if (attr >= 0) cell(col, row)[1] = uint8_t(attr);
+      if (++col > 79) {
+        col = 0;
+        line_feed = true;
+      }
+  }
+  if (line_feed && ++row > 24) {
+    row = 24;
+    scroll_up(attr >= 0 ? uint8_t(attr) : 0x07);
+  }
+  text_set_cursor(col, row);
+}

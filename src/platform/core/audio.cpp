@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/host.h"
 
 namespace {
 
@@ -26,12 +25,12 @@ void audio_add_source(AudioSource fn) { audio.sources.push_back(fn); }
 // Unheard: the host takes no sound, or a playback is not listened to
 // (not yet, or faster than recorded).
 bool audio_heard() {
-  const Host* host = machine_host();
+  const Host* host = clock_host();
   return host && host->audio && !audio.unwanted && clock_heard();
 }
 
 void audio_update() {
-  const Host* host = machine_host();
+  const Host* host = clock_host();
   uint64_t target = uint64_t((unsigned __int128)clock_now() * AUDIO_RATE / PIT_HZ);
   if (target <= audio.done) return;
   if (!audio_heard()) {

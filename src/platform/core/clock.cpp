@@ -12,8 +12,12 @@
 // program sees no time pass (an infinitely fast CPU, as on the virtual
 // clock), so the times a session saw are few, and a wait that reached its
 // end (or overslept it a little) ends exactly there.  That is what makes a
-// session recordable: each reading is a point of the recording
-// (recording.cpp), and nearly all of them are the time expected.
+// session recordable: each reading is a point of the session's journal
+// (journal.cpp), and nearly all of them are the time expected.
+//
+// What the clock drives above the core (the keyboard controller it feeds,
+// the screen it presents, the program's close) it reaches through the
+// board, which machine_boot wires up.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -21,13 +25,11 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/host.h"
-#include "platform/host/render.h"
-#include "platform/machine.h"
 
 uint64_t seam_serial = 0;
 uint64_t seam_check_at = 0;
 volatile bool seam_attention = false;
+Board board;
 
 namespace {
 
@@ -226,17 +228,17 @@ bool snapshot_changes(const std::vector<uint8_t>& before, const std::vector<uint
 
 // Whether the host shows what the machine does: always, but in a playback
 // only once it is watched (what comes before plays unseen at full speed).
-bool shown() { return !rec_playing() || clk.paced; }
+bool shown() { return !journal_playing() || clk.paced; }
 
 // Presents a changed screen if this refresh has not had one yet.  Returns
 // the time of the next refresh when a change waits for it, else ~0.  A
 // playback decides as the recorded session did, shown or not.
 uint64_t present_if_due() {
   if (!clk.presents) return ~0ull;
-  uint64_t frame = vga_frame_index(clk.now);
-  HostFrame f = machine_frame();
+  uint64_t frame = board.frame_index(clk.now);
+  HostFrame f = board.frame();
   if (!differs(f, clk.shown)) return ~0ull;
-  if (frame == clk.shown_frame) return vga_frame_time(frame + 1);
+  if (frame == clk.shown_frame) return board.frame_time(frame + 1);
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
   if (shown() && clk.host && clk.host->present) {
@@ -253,9 +255,9 @@ uint64_t present_if_due() {
 // one) is shown at its waits, once a refresh, without touching its times.
 void watch_present() {
   if (clk.presents || !clk.paced || !clk.host || !clk.host->present) return;
-  uint64_t frame = vga_frame_index(clk.now);
+  uint64_t frame = board.frame_index(clk.now);
   if (frame == clk.watched_frame) return;
-  HostFrame f = machine_frame();
+  HostFrame f = board.frame();
   if (!differs(f, clk.watched)) return;
   static std::vector<uint8_t> now_shot;
   snapshot(f, &now_shot);
@@ -270,15 +272,15 @@ void watch_present() {
 void host_poll() {
   clk.poll_due = false;
   clk.last_poll = clk.now;
-  rec_begin(RecPoint::poll);
+  journal_begin(RecPoint::poll);
   // A signal's close is taken as the host's input, at a poll, so that a
   // recording has it at its place.
   if (clk.signalled) {
     clk.signalled = 0;
-    machine_close();
+    journal_close();
   }
   if (clk.host && clk.host->poll) clk.host->poll();
-  rec_end(0, 0);
+  journal_end(0, 0);
 }
 
 // Whether a wait sleeps on the host: always, but not in the unseen part of
@@ -311,16 +313,16 @@ void periodic() {
     if (seam_serial - clk.serial_moved >= SAFETY_CALLS) clock_wait_tick();
     return;
   }
-  rec_begin(RecPoint::check);
-  uint64_t host = rec_playing() ? clk.now : real_now();
-  uint64_t now = rec_end(host >= clk.now + REAL_POLL_CLOCKS ? host : clk.now, clk.now);
+  journal_begin(RecPoint::check);
+  uint64_t host = journal_playing() ? clk.now : real_now();
+  uint64_t now = journal_end(host >= clk.now + REAL_POLL_CLOCKS ? host : clk.now, clk.now);
   clk.now = std::max(clk.now, now);
   sched_run_due();
   if (clk.now - clk.last_poll >= REAL_POLL_CLOCKS) {
     host_poll();
     audio_update();
     // A program that draws without ever waiting still gets its frames.
-    if (clk.shown_frame == ~0ull || vga_frame_index(clk.now) > clk.shown_frame + 1)
+    if (clk.shown_frame == ~0ull || board.frame_index(clk.now) > clk.shown_frame + 1)
       present_if_due();
   }
 }
@@ -345,7 +347,12 @@ void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_
   seam_attention = true;
 }
 
-const Host* machine_host() { return clk.host; }
+const Host* clock_host() { return clk.host; }
+
+void clock_halt() {
+  audio_update();  // the sound up to the end
+  if (clk.host && clk.host->stop) clk.host->stop();
+}
 
 uint64_t clock_now() { return clk.now; }
 bool clock_virtual() { return clk.virt; }
@@ -369,6 +376,10 @@ uint64_t clock_next_tick_time() {
   return ((clk.offset + clock_now()) / TICK_CLOCKS + 1) * TICK_CLOCKS - clk.offset;
 }
 
+uint64_t clock_time_of_tick(uint64_t n) {
+  return (clk.offset / TICK_CLOCKS + n) * TICK_CLOCKS - clk.offset;
+}
+
 std::chrono::steady_clock::time_point clock_deadline(uint64_t t) {
   if (clk.paced) {
     uint64_t ahead = t > clk.pace_t0 ? t - clk.pace_t0 : 0;
@@ -388,12 +399,6 @@ void clock_watch(unsigned speed) {
 
 bool clock_heard() { return shown() && (!clk.paced || clk.speed == 1); }
 
-double machine_seconds() { return double(clock_now()) / PIT_HZ; }
-uint64_t machine_ticks() { return clock_ticks_since_boot(); }
-uint64_t machine_time_of_tick(uint64_t n) {
-  return (clk.offset / TICK_CLOCKS + n) * TICK_CLOCKS - clk.offset;
-}
-
 void clock_wait(uint64_t until) {
   uint64_t now = clk.now;
   // Waits end at the program's time, a present due or a device event.
@@ -401,11 +406,11 @@ void clock_wait(uint64_t until) {
   if (!clk.virt) bound = std::min(bound, now + LONGEST_WAIT);
   uint64_t t = std::min(bound, sched_next());
   if (t > now) {
-    rec_begin(RecPoint::wait);
+    journal_begin(RecPoint::wait);
     uint64_t reached = t;
     if (clk.virt) {
       if (host_waits()) reached = std::min(clk.host->wait(t), t);
-    } else if (!rec_playing()) {
+    } else if (!journal_playing()) {
       // The host may sleep on past events with slack, so that an idle
       // machine wakes once for several of them.
       uint64_t wake = bound;
@@ -420,7 +425,7 @@ void clock_wait(uint64_t until) {
     } else if (host_waits()) {
       clk.host->wait(t);
     }
-    clk.now = std::max(now, rec_end(reached, t));
+    clk.now = std::max(now, journal_end(reached, t));
     watch_present();
   }
   after_time_moved();
@@ -431,7 +436,7 @@ void clock_wait_tick() {
   while (clock_now() < target) {
     clock_wait(target);
     // Input for the program ends the wait early, so that it is taken now.
-    if (close_pending() || kbd_busy() || (cpu_if && pic_pending())) break;
+    if (close_pending() || board.kbc_busy() || (cpu_if && pic_pending())) break;
   }
 }
 
@@ -476,11 +481,7 @@ void close_request() {
 
 void clock_signal() { clk.signalled = 1; }
 
-bool machine_input_waiting() {
-  return kbd_busy() || (cpu_if && pic_pending()) || close_pending() || rec_stopping();
-}
-
-bool close_pending() { return clk.close_flag && !clk.closing && !runtime_exiting(); }
+bool close_pending() { return clk.close_flag && !clk.closing && !board.exiting(); }
 
 void machine_service() {
   seam_attention = false;
@@ -493,16 +494,16 @@ void machine_service() {
       Guard() { clk.closing = true; }
       ~Guard() { clk.closing = false; }
     } guard;
-    runtime_close();
+    board.close();
   }
-  kbd_update();
+  board.kbc_update();
   while (cpu_if) {
     int vector = pic_acknowledge();
     if (vector < 0) break;
     int_deliver(uint8_t(vector));
-    kbd_update();
+    board.kbc_update();
   }
-  if (kbd_busy() || (clk.close_flag && !clk.closing) || (cpu_if && pic_pending()))
+  if (board.kbc_busy() || (clk.close_flag && !clk.closing) || (cpu_if && pic_pending()))
     seam_attention = true;
 }
 

@@ -1,17 +1,22 @@
-// core.h -- the inside of the virtual PC, for its devices and services.
+// core.h -- the core of the virtual PC, which every other layer builds on:
+// the address space, the port table, the interrupt controller and the
+// vector table, machine time with its waits, events and interrupt points,
+// the sound output, and the journal of the session's points.
 //
-// Not for game code (that uses dos.h only).  Called by the device files of
-// platform/ (VGA, keyboard, mouse driver, ...), by the BIOS and DOS
-// services, and by machine.cpp, which resets everything in one place.
+// Not for game code (that uses dos.h only).  Called by the chips (hw/),
+// the BIOS (bios/), DOS (dos/) and machine.cpp, which resets everything
+// in one place and wires up the board below.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
+
+struct Recorder;
 
 // ------------------------------------------------------------ low memory
 // 1 MiB plus the 64 KiB that FFFF:FFFF reaches.
@@ -57,35 +62,6 @@ constexpr uint32_t BDA_KBD_STATE = BDA + 0x96;     // keyboard type and state
 // The key buffer, as offsets from 0040:0000 (what the head and tail hold).
 constexpr uint16_t BDA_KBD_BUFFER = 0x1E, BDA_KBD_BUFFER_END = 0x3E;
 
-// ------------------------------------------------------------ the overlay
-// The program's DOS current folder: the player folder over the data folder
-// (overlay.cpp).  Absolute names are the host's own and pass through.  A
-// relative name is read from the player folder when it is there, else
-// from the data folder; it is written, renamed, made and deleted in the
-// player folder only.  "" for a folder is the host's current folder; when
-// both are the same, names pass through as they are.  Without a player
-// folder at all (can_write false) nothing relative can be written.
-void overlay_reset(const std::string& data, const std::string& player, bool can_write);
-std::string overlay_read(const std::string& name);
-// The player folder's path for name; "" when there is none.
-std::string overlay_write(const std::string& name);
-// As overlay_write, for a file about to be written from empty: what it held
-// before no longer matters (to a recording of the session).
-std::string overlay_replace(const std::string& name);
-// As overlay_write, for a file opened to be changed in place: the data
-// folder's copy is copied into the player folder first.
-std::string overlay_update(const std::string& name);
-// The player folder as an absolute path; "" when there is none.
-std::string overlay_player_path();
-// The folders a relative name is looked up in, in order.
-std::vector<std::string> overlay_folders();
-// A file a playback made outside its player folder (a temporary file),
-// which it may write where it is.
-void overlay_own(const std::string& path);
-
-// ------------------------------------------------------------- far heap
-void heap_reset(uint32_t conv_kb);
-
 // --------------------------------------------------------------- I/O ports
 using PortIn = uint8_t (*)(uint16_t port);
 using PortOut = void (*)(uint16_t port, uint8_t value);
@@ -97,9 +73,10 @@ uint8_t port_read(uint16_t port);
 void port_write(uint16_t port, uint8_t value);
 
 // ------------------------------------------------------ interrupt controller
-// Lines 0..7 on the master (vectors 08h..0Fh), 8..15 on the slave behind
-// line 2 (vectors 70h..77h).  Lines are edge triggered: a raise sets the
-// request until it is acknowledged by delivery.
+// The 8259 pair, where every chip raises its line and the interrupt points
+// take the next request.  Lines 0..7 on the master (vectors 08h..0Fh),
+// 8..15 on the slave behind line 2 (vectors 70h..77h).  Lines are edge
+// triggered: a raise sets the request until it is acknowledged by delivery.
 void pic_raise(int irq);
 void pic_lower(int irq);
 // The vector of the next deliverable request (acknowledging it), or -1.
@@ -131,6 +108,36 @@ inline void set_zf(Regs& r, bool on) {
   r.x.flags = uint16_t(on ? (r.x.flags | 0x40) : (r.x.flags & ~0x40));
 }
 
+// --------------------------------------------------------------- the board
+// What the core drives in the layers above it, wired up by machine_boot:
+// the devices that take the host's input (the host's own, or a recording's
+// as the journal plays it), the keyboard controller that the interrupt
+// points feed, the screen the clock presents, and the program's end.
+struct Board {
+  void (*key)(uint8_t scan, bool extended, bool down);
+  void (*mouse_move)(int dx, int dy);
+  void (*mouse_to)(int x, int y);
+  void (*mouse_button)(int button, bool down);
+  void (*joy_axis)(int axis, double pos);
+  void (*joy_button)(int button, bool down);
+  void (*joy_connect)(bool connected);
+  // Whether a byte waits that the keyboard controller can take now, and
+  // taking it into its output buffer (raising IRQ 1).
+  bool (*kbc_busy)();
+  void (*kbc_update)();
+  // The screen as the host is shown it; the display refresh under way at
+  // machine time t, and the time at which refresh k starts.
+  HostFrame (*frame)();
+  uint64_t (*frame_index)(uint64_t t);
+  uint64_t (*frame_time)(uint64_t k);
+  // The program's close handler, whether the program is ending already,
+  // and ending it at once (a playback that stops): never returns.
+  void (*close)();
+  bool (*exiting)();
+  void (*end)(int status);
+};
+extern Board board;
+
 // --------------------------------------------------------------- time
 // Machine time counts clocks of the 1193182 Hz timer since boot.
 constexpr uint64_t PIT_HZ = 1193182;
@@ -141,8 +148,10 @@ bool clock_virtual();
 // BIOS tick count since midnight, and the ticks since boot.
 uint32_t clock_bios_ticks();
 uint64_t clock_ticks_since_boot();
-// Machine time at which the tick after the current one starts.
+// Machine time at which the tick after the current one starts, and at
+// which the count of ticks since boot reaches n.
 uint64_t clock_next_tick_time();
+uint64_t clock_time_of_tick(uint64_t n);
 uint64_t clock_ms(uint64_t ms);
 // Waits (sleeps or advances the virtual clock) until the time, returning
 // early for host input or a device event; presents a changed screen.
@@ -152,7 +161,6 @@ void clock_wait_tick();
 // Days passed since boot, for the BIOS rollover flag.
 uint32_t clock_days_since_boot();
 int64_t clock_epoch();  // calendar seconds at boot
-struct Host;
 // The session's clock: virtual or real, and whether its host shows frames
 // (then waits end at the display's refreshes).  A playback takes the
 // recorded session's, whatever host shows it.
@@ -162,7 +170,7 @@ struct ClockKind {
 };
 // epoch: calendar seconds at boot; max_ticks: close after so many (0 = never).
 void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_t max_ticks);
-const Host* machine_host();
+const Host* clock_host();
 // A watched playback: from now on waits sleep until the host time at which
 // their machine time is due, speed times faster than it was recorded.
 void clock_watch(unsigned speed);
@@ -171,6 +179,8 @@ void clock_watch(unsigned speed);
 bool clock_heard();
 // Called by a signal handler: the close reaches the machine at the next poll.
 void clock_signal();
+// The machine stops: the sound up to now goes out, then the host stops.
+void clock_halt();
 
 // A device asks to be called at a machine time; returns an id for cancel.
 // An event that nobody outside the machine notices on time (a sound card
@@ -201,129 +211,58 @@ void spin_mouse_same();   // mouse read with nothing new
 // Close requests (the host's machine_close, Ctrl-C, the tick limit).
 void close_request();
 bool close_pending();
-// The program's close handler (runtime.cpp) and whether dos_exit is running.
-void runtime_close();
-bool runtime_exiting();
+
+// ------------------------------------------------------------- sound output
+// Sound sources mixed into the output: each adds count samples, the first
+// being sample number first (at AUDIO_RATE since boot), into mix.
+using AudioSource = void (*)(int32_t* mix, size_t count, uint64_t first);
+void audio_reset();
+void audio_add_source(AudioSource fn);
 // Renders the sound output up to now and hands it to the host.
 void audio_update();
 // Whether the host takes the sound now (else waking early to hand it on
 // serves nobody).
 bool audio_heard();
 
-// ------------------------------------------------------------- devices
-void vga_reset();
-void vga_set_mode(uint8_t mode, bool clear);
-uint8_t vga_mode();
-bool vga_retrace_at(uint64_t t);
-uint64_t vga_next_retrace_edge(uint64_t t);
-uint64_t vga_frame_index(uint64_t t);
-uint64_t vga_frame_time(uint64_t index);
-uint8_t* vga_dac();                 // 768 bytes, 6-bit
-void vga_load_default_palette();
-void video_bios_reset();
-void bios_time_reset();
-// Text mode: the cursor as the BIOS keeps it (0-based), and its shape.
-void text_cursor(int* col, int* row);
-void text_set_cursor(int col, int row);
-uint16_t text_cursor_shape();
-bool text_blink_enabled();
-// Scrolls the text window rows top..bottom (0-based, full width) by one.
-void text_scroll_up(uint8_t fill_attr);
-// Lines that scrolled off the top since the last clear.
-void text_scrollback_clear();
-const std::vector<std::string>& text_scrollback();
-// Teletype output at the cursor: CR, LF, BS and BEL act, other bytes are
-// written with attr (or keep the cell's attribute when attr < 0), the
-// cursor wraps and the screen scrolls.  lf_is_newline: LF also returns.
-void text_put(uint8_t c, int attr, bool lf_is_newline);
-void text_set_blink(bool on);
-bool mouse_text_cell(int* col, int* row);  // the driver's pointer, when shown
-
-// ------------------------------------------------------------- recording
-// The session recording (recording.cpp).  Whatever the host hands the
-// machine reaches it at points, which the machine meets in the same order
-// whenever the same session runs: the host's start, each poll, each wait,
-// each look at the real clock between waits, each temporary file made.
-// Recording, a point keeps the host's input calls made inside it and the
-// value it ended with, when that is not the one expected; playing, it hands
-// back what it kept (the host's own input is then ignored).
+// ------------------------------------------------------------- the journal
+// The session's points (journal.cpp).  Whatever the host hands the machine
+// reaches it at points, which the machine meets in the same order whenever
+// the same session runs: the host's start, each poll, each wait, each look
+// at the real clock between waits, each temporary file made, each program
+// started.  Recording, a point keeps the host's input calls made inside it
+// and the value it ended with, when that is not the one expected; playing,
+// it hands back what it kept (the host's own input is then ignored).
 enum class RecPoint : uint8_t { start = 1, poll, wait, check, tmpfile, exec };
-void rec_begin(RecPoint kind);
+// Off (null recorder), recording, or playing the points of a recording;
+// false with the reason in *why when those are damaged.
+bool journal_reset(const Recorder* recorder, bool record, const std::vector<uint8_t>* play,
+                   std::string* why);
+void journal_begin(RecPoint kind);
 // Ends the point with the value the host gave and the value expected of
 // it; returns the value the machine goes on with (while playing, the
 // recorded one).
-uint64_t rec_end(uint64_t value, uint64_t expected);
-bool rec_playing();
+uint64_t journal_end(uint64_t value, uint64_t expected);
+bool journal_playing();
 // Whether the player asked a playback to stop (it stops at the next point).
-bool rec_stopping();
-// What the program asked of the DOS environment, and the files of the
-// player folder it read (name relative to it, the host path read from)
-// or replaced, for the start of the recording.
-void rec_env_asked(const std::string& name, const char* value);
-void rec_file_read(const std::string& name, const std::string& path);
-void rec_file_written(const std::string& name);
-// A playback reads only the data files from the data folder.
-bool rec_data_file(const std::string& name);
-// Called by dos_exit before the process ends: a recording is written, a
-// playback's own player folder removed.
-void rec_finish(int status);
-
-// The devices' ends of the host input functions of machine.h.
-void kbd_host_key(uint8_t scan, bool extended, bool down);
-void mouse_host_move(int dx, int dy);
-void mouse_host_to(int x, int y);
-void mouse_host_button(int button, bool down);
-void gameport_host_axis(int axis, double pos);
-void gameport_host_button(int button, bool down);
-void gameport_host_connect(bool connected);
-
-void kbd_reset(bool typematic);
-bool kbd_busy();                 // bytes waiting for the controller
-void kbd_update();               // loads the next byte when the controller is free
-void bios_keyboard_reset();
-IntVec bios_int9_address();
-bool bios_key_peek(uint16_t* key);
-bool bios_key_get(uint16_t* key);
-int bios_key_count();
-void dos_reset();
-void dos_break_pressed();        // Ctrl-Break reached DOS's own handler
-void mouse_reset(bool installed);
-void pit_reset();
-// Channel 2's reload value (0 counts as 65536), its mode, and when it was
-// last loaded or gated on (the phase of its square wave).
-uint32_t pit_ch2_divisor();
-uint8_t pit_ch2_mode();
-uint64_t pit_ch2_start();
-void pit_ch2_gate(bool on);
-void speaker_reset();
-// Sound sources mixed into the output: each adds count samples, the first
-// being sample number first (at AUDIO_RATE since boot), into mix.
-using AudioSource = void (*)(int32_t* mix, size_t count, uint64_t first);
-void audio_reset();
-void audio_add_source(AudioSource fn);
-void gameport_reset();
-// The 8237's channels 0..3.  A device takes one byte of a memory-to-device
-// transfer; false while the channel is masked or the controller is off.
-// The sync function (one device's) is called before every access to the
-// controller's registers, so that device's transfers are up to date.
-void dma_reset();
-bool dma_take(int channel, uint8_t* byte);
-// The next n bytes dma_take would give, without taking them; false when the
-// channel cannot give them all.
-bool dma_peek(int channel, uint8_t* buf, size_t n);
-void dma_set_sync(void (*fn)());
-// The sound card at the port, IRQ and DMA channel of a BLASTER line.
-void blaster_reset(bool present, const std::string& blaster);
-// The EMS driver with so many pages (0: none) and version "4.0" or "3.2".
-void ems_reset(uint32_t pages, const std::string& version);
-// Serial ports from FIZZPOP_COM1..4 (each names the file that gets what is sent).
-void uart_reset(const std::map<std::string, std::string>& env);
-void conio_reset();
-void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
-                       bool trap);
-// Closes every stream dos_fopen opened that the last program left open.
-void files_reset();
-// A line for standard error after the final text screen at exit.
-void runtime_exit_note(const std::string& note);
-// Ends the process now, without the at-exit list (a stopped playback).
-[[noreturn]] void runtime_end(int status);
+bool journal_stopping();
+// The points so far, ended as a recording file ends them.
+std::vector<uint8_t> journal_points();
+// The host's input (machine.h), kept in the point under way and handed to
+// the board's devices; while playing only Esc and a close (they stop it).
+void journal_key(uint8_t scan, bool extended, bool down);
+void journal_mouse_move(int dx, int dy);
+void journal_mouse_to(int x, int y);
+void journal_mouse_button(int button, bool down);
+void journal_joy_axis(int axis, double pos);
+void journal_joy_button(int button, bool down);
+void journal_joy_connect(bool connected);
+void journal_close();
+// What the recorder is told (see Recorder in machine.h): the variables the
+// program asked for, the player files it read (name relative to the player
+// folder, the host path read from) or replaced, whether a playback reads
+// a name from the data folder, and the program's end.
+void journal_env_asked(const std::string& name, const char* value);
+void journal_file_read(const std::string& name, const std::string& path);
+void journal_file_written(const std::string& name);
+bool journal_data_file(const std::string& name);
+void journal_finish(int status);

@@ -1,24 +1,22 @@
 // conio.cpp -- the text console of the run-time library, and standard output.
 //
-// Both write the 80x25 colour text screen at B800:0000 at the BIOS cursor.
-// The console writes its own attribute; standard output keeps the attribute
-// of the cell, as DOS's teletype output does.  Lines that scroll off the top
-// are kept until the next clear, so that the whole of a long message can be
-// written to the host's standard output at exit.
+// Both write the 80x25 colour text screen at B800:0000 at the BIOS cursor,
+// through the BIOS's teletype.  The console writes its own attribute;
+// standard output keeps the attribute of the cell, as DOS's teletype output
+// does.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
-constexpr size_t SCROLLBACK_MAX = 5000;
-
 struct Console {
   uint8_t attr = 0x07;
-  std::vector<std::string> scrollback;
 };
 Console con;
 
@@ -45,57 +43,34 @@ int vformat(const char* fmt, va_list ap, std::vector<char>* out) {
   return n;
 }
 
+const char* const cp437_high[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+};
+const char* const cp437_low[32] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+};
+
 }  // namespace
 
 void conio_reset() { con = Console{}; }
 
-void text_scrollback_clear() { con.scrollback.clear(); }
-const std::vector<std::string>& text_scrollback() { return con.scrollback; }
-
-void text_scroll_up(uint8_t fill_attr) {
-  std::string top(80, ' ');
-  for (int c = 0; c < 80; c++) top[c] = char(*cell(c, 0));
-  if (con.scrollback.size() >= SCROLLBACK_MAX) con.scrollback.erase(con.scrollback.begin());
-  con.scrollback.push_back(top);
-  std::memmove(cell(0, 0), cell(0, 1), 24 * 160);
-  for (int c = 0; c < 80; c++) {
-    cell(c, 24)[0] = ' ';
-    cell(c, 24)[1] = fill_attr;
+std::string conio_utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x80) out += cp437_high[c - 0x80];
+    else if (c < 0x20) out += cp437_low[c];
+    else if (c == 0x7F) out += "⌂";
+    else out += char(c);
   }
-}
-
-void text_put(uint8_t c, int attr, bool lf_is_newline) {
-  int col, row;
-  text_cursor(&col, &row);
-  if (col > 79) col = 79;
-  if (row > 24) row = 24;
-  bool line_feed = false;
-  switch (c) {
-    case '\r':
-      col = 0;
-      break;
-    case '\n':
-      if (lf_is_newline) col = 0;
-      line_feed = true;
-      break;
-    case '\b':
-      if (col > 0) col--;
-      break;
-    case '\a':
-      break;
-    default:
-      cell(col, row)[0] = c;
-      if (attr >= 0) cell(col, row)[1] = uint8_t(attr);
-      if (++col > 79) {
-        col = 0;
-        line_feed = true;
-      }
-  }
-  if (line_feed && ++row > 24) {
-    row = 24;
-    text_scroll_up(attr >= 0 ? uint8_t(attr) : 0x07);
-  }
-  text_set_cursor(col, row);
+  return out;
 }
 
 void textattr(uint8_t attr) {

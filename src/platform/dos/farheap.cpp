@@ -15,6 +15,7 @@
 
 #include "platform/core/core.h"
 #include "platform/core/sanitizer.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void merge_free(std::map<uint32_t, Block>::iterator it) {
 
 }  // namespace
 
-void heap_reset(uint32_t conv_kb) {
+void farheap_reset(uint32_t conv_kb) {
   heap = Heap{};
   heap.start = HEAP_END - conv_kb * 64;
   heap.top = heap.start;

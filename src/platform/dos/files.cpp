@@ -1,4 +1,4 @@
-// textfile.cpp -- dos_fopen: host files as DOS streams.
+// files.cpp -- dos_fopen: host files as DOS streams.
 //
 // A text stream translates as the DOS run-time does: '\n' is written as
 // CR LF, CR LF reads back as '\n', and a Ctrl-Z ends the input.  It is a
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/core/core.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ ssize_t text_read(void* cookie, char* out, size_t size) {
   return ssize_t(got);
 }
 
-ssize_t write_all(int fd, const char* p, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t w = ::write(fd, p + done, n - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return -1;
-    done += size_t(w);
-  }
-  return ssize_t(n);
-}
-
 ssize_t text_write(void* cookie, const char* in, size_t size) {
   auto* f = static_cast<TextFile*>(cookie);
   // Writing drops the read-ahead: the file position is the raw offset.
@@ -100,7 +90,7 @@ ssize_t text_write(void* cookie, const char* in, size_t size) {
     if (in[i] == '\n') out += '\r';
     out += in[i];
   }
-  if (write_all(f->fd, out.data(), out.size()) < 0) return 0;
+  if (!files_write_all(f->fd, out.data(), out.size())) return 0;
   f->raw += off_t(out.size());
   return ssize_t(size);
 }
@@ -141,7 +131,7 @@ ssize_t binary_read(void* cookie, char* out, size_t size) {
 
 ssize_t binary_write(void* cookie, const char* in, size_t size) {
   auto* f = static_cast<TextFile*>(cookie);
-  return write_all(f->fd, in, size) < 0 ? 0 : ssize_t(size);
+  return files_write_all(f->fd, in, size) ? ssize_t(size) : 0;
 }
 
 int binary_seek(void* cookie, off64_t* offset, int whence) {
@@ -238,6 +228,18 @@ FILE* dos_fopen(const char* name, const char* mode) {
   open_streams.insert(f);
   if (md.text && md.reads) std::setvbuf(fp, nullptr, _IONBF, 0);
   return fp;
+}
+
+bool files_write_all(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
 }
 
 void files_reset() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ void copy_up(const std::string& from, const std::string& to) {
       ok = n == 0;
       break;
     }
-    for (ssize_t done = 0; ok && done < n;) {
-      ssize_t w = ::write(out_fd, buf + done, size_t(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      done += w > 0 ? w : 0;
-    }
+    ok = files_write_all(out_fd, buf, size_t(n));
   }
   ::close(in_fd);
   if (out_fd >= 0) {
@@ -78,19 +74,13 @@ void copy_up(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-void overlay_reset(const std::string& data, const std::string& player, bool can_write) {
+void overlay_reset(const std::string& data, const std::string& player, bool can_write,
+                   const std::string& player_path) {
   ov = Overlay{};
   ov.data = data;
   ov.player = player;
   ov.can_write = can_write;
-  if (!can_write) return;
-  if (!player.empty() && player[0] == '/') {
-    ov.player_path = player;
-  } else {
-    char cwd[4096];
-    std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-    ov.player_path = player.empty() ? here : here + "/" + player;
-  }
+  ov.player_path = can_write ? player_path : "";
 }
 
 namespace {
@@ -101,7 +91,7 @@ namespace {
 std::string read_path(const std::string& name) {
   if (ov.data == ov.player) return name;
   std::string mine = in(ov.player, name);
-  if (rec_playing() && !rec_data_file(name)) return mine;
+  if (journal_playing() && !journal_data_file(name)) return mine;
   if (ov.can_write && present(mine)) return mine;
   return in(ov.data, name);
 }
@@ -117,7 +107,7 @@ bool climbs(const std::string& name) {
 }
 
 std::string outside(const std::string& path, bool writing) {
-  if (!rec_playing() || !ov.can_write) return path;
+  if (!journal_playing() || !ov.can_write) return path;
   auto it = ov.moved.find(path);
   if (it != ov.moved.end()) return it->second;
   if (!writing || ov.own.count(path)) return path;
@@ -128,17 +118,20 @@ std::string outside(const std::string& path, bool writing) {
 
 // Outside the folders: a host path, or a playback's name that climbs out.
 bool is_outside(const std::string& name) {
-  return !relative(name) || (rec_playing() && climbs(name));
+  return !relative(name) || (journal_playing() && climbs(name));
 }
 
 }  // namespace
 
 void overlay_own(const std::string& path) { ov.own.insert(path); }
 
+std::string overlay_where(const std::string& name) {
+  return is_outside(name) ? outside(name, false) : read_path(name);
+}
+
 std::string overlay_read(const std::string& name) {
-  if (is_outside(name)) return outside(name, false);
-  std::string path = read_path(name);
-  rec_file_read(name, path);
+  std::string path = overlay_where(name);
+  if (!is_outside(name)) journal_file_read(name, path);
   return path;
 }
 
@@ -149,17 +142,17 @@ std::string overlay_write(const std::string& name) {
 }
 
 std::string overlay_replace(const std::string& name) {
-  if (relative(name)) rec_file_written(name);
+  if (relative(name)) journal_file_written(name);
   return overlay_write(name);
 }
 
 std::string overlay_update(const std::string& name) {
   if (is_outside(name)) return outside(name, true);
-  rec_file_read(name, read_path(name));
+  journal_file_read(name, read_path(name));
   std::string mine = overlay_write(name);
   if (mine.empty() || !relative(name) || ov.data == ov.player || present(mine)) return mine;
   std::string theirs = in(ov.data, name);
-  if (present(theirs) && !(rec_playing() && !rec_data_file(name))) copy_up(theirs, mine);
+  if (present(theirs) && !(journal_playing() && !journal_data_file(name))) copy_up(theirs, mine);
   return mine;
 }
 
@@ -170,3 +163,7 @@ std::vector<std::string> overlay_folders() {
 }
 
 std::string overlay_player_path() { return ov.player_path; }
+
+FILE* overlay_append(const std::string& name) {
+  return std::fopen(overlay_write(name).c_str(), "ab");
+}

@@ -1,8 +1,9 @@
-// dos_replace.cpp -- replacing a file whole: a new file beside the old one,
+// replace.cpp -- replacing a file whole: a new file beside the old one,
 // flushed to the disk, then renamed over it; and the leftovers of saves
 // that were killed half-way.
 //
-// Called by the settings, calibration and hall-of-fame saves.
+// Called by the settings, calibration and hall-of-fame saves, and through
+// machine_save by the front end's recordings.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 
 #include "platform/core/core.h"
 #include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -93,6 +95,24 @@ std::string save_target(std::string path) {
   return "";
 }
 
+// A fresh file at path (never through a link), locked while it is written
+// so that another copy of the program cleaning up after a killed save
+// leaves it alone, with the permissions of the file it replaces (old, when
+// there is one).  Its descriptor, or -1 with errno set.
+int open_beside(const std::string& path, const struct stat* old) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  flock(fd, LOCK_EX | LOCK_NB);
+  if (old) fchmod(fd, old->st_mode & 07777);
+  return fd;
+}
+
+// The new file, written, to the disk and in the place of target; renamed
+// while still open, so its lock holds until it has its name.
+bool into_place(int fd, const std::string& tmp, const std::string& target) {
+  return fsync(fd) == 0 && rename(tmp.c_str(), target.c_str()) == 0;
+}
+
 // The file a save of the program's name writes, as save_target.
 std::string target_of(const char* name) {
   std::string path = overlay_write(name);
@@ -144,17 +164,12 @@ FILE* dos_fcreate_beside(const char* name, char* tmp, size_t cap) {
       return nullptr;
     }
     std::string path = target + "." + suffix;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = open_beside(path, exists ? &old : nullptr);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       tmp[0] = 0;
       return nullptr;
     }
-    // Locked while it is written, so that another copy of the program
-    // cleaning up after a killed save leaves this one alone.
-    flock(fd, LOCK_EX | LOCK_NB);
-    // The new file takes the old one's permissions.
-    if (exists) fchmod(fd, old.st_mode & 07777);
     FILE* f = fdopen(fd, "wb");
     if (!f) {
       int err = errno;
@@ -181,9 +196,7 @@ int dos_freplace(FILE* f, const char* tmp, const char* name) {
   }
   Pending p = it->second;
   pending.erase(it);
-  // Renamed while still open, so its lock holds until it has its name.
-  bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0 &&
-            rename(p.tmp.c_str(), p.target.c_str()) == 0;
+  bool ok = fflush(f) == 0 && !ferror(f) && into_place(fileno(f), p.tmp, p.target);
   int err = errno;
   if (!ok) unlink(p.tmp.c_str());
   if (fclose(f) != 0 && ok) {
@@ -195,7 +208,7 @@ int dos_freplace(FILE* f, const char* tmp, const char* name) {
     return -1;
   }
   sync_folder(p.target);
-  if (name) rec_file_written(name);  // its old bytes no longer matter to a recording
+  if (name) journal_file_written(name);  // its old bytes no longer matter to a recording
   return 0;
 }
 
@@ -209,6 +222,35 @@ void dos_fdiscard(FILE* f, const char* tmp) {
   }
   if (f) fclose(f);
   errno = err;
+}
+
+bool replace_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string target = save_target(path);
+  if (target.empty()) return false;
+  struct stat old {};
+  bool exists = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  for (int attempt = 0; attempt < 16; attempt++) {
+    char suffix[SUFFIX + 1];
+    random_suffix(suffix);
+    std::string tmp = target + "." + suffix;
+    int fd = open_beside(tmp, exists ? &old : nullptr);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    bool ok = files_write_all(fd, bytes.data(), bytes.size()) && into_place(fd, tmp, target);
+    int err = errno;
+    if (!ok) unlink(tmp.c_str());
+    close(fd);
+    if (!ok) {
+      errno = err ? err : EIO;
+      return false;
+    }
+    sync_folder(target);
+    return true;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 void dos_fclean_beside(const char* name) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/host.h"
+#include "platform/dos/dos.h"
+#include "platform/hw/hw.h"
 #include "platform/machine.h"
 
 namespace {
@@ -21,7 +23,8 @@ struct Runtime {
   uint32_t seed = 1;
   std::map<std::string, std::string> env;
   std::string argv0;
-  std::string printer_path = "printer.out";
+  std::string printer_path;
+  std::string playback_tmp;  // the host's folder for a playback's temporary files
   FILE* printer = nullptr;
   std::vector<void (*)()> at_exit;
   void (*close_handler)() = nullptr;
@@ -51,10 +54,10 @@ std::string final_text() {
   if (vga_mode() != 3) return "";
   std::vector<std::string> lines;
   for (const std::string& s : text_scrollback()) lines.push_back(rtrim(s));
-  for (int r = 0; r < 25; r++) lines.push_back(rtrim(machine_text_row(r)));
+  for (int r = 0; r < 25; r++) lines.push_back(rtrim(text_row(r)));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string out;
-  for (const std::string& l : lines) out += cp437_to_utf8(l) + "\n";
+  for (const std::string& l : lines) out += conio_utf8(l) + "\n";
   return out;
 }
 
@@ -85,9 +88,7 @@ void remove_tmpfiles() {
 // the one the recording names), which it may write where it is: its open
 // descriptor, or -1.
 int playback_tmpfile(size_t cap, std::string* name) {
-  const char* host_tmp = std::getenv("TMPDIR");
-  for (std::string dir :
-       {std::string(host_tmp && *host_tmp ? host_tmp : "/tmp"), std::string("/tmp")}) {
+  for (const std::string& dir : {rt.playback_tmp, std::string("/tmp")}) {
     *name = dir + "/fzpXXXXXX";
     if (name->size() + 1 > cap) continue;
     int fd = ::mkstemp(name->data());
@@ -99,7 +100,7 @@ int playback_tmpfile(size_t cap, std::string* name) {
 }
 
 // Removes what temporary files the program left, hands the final screen to
-// the host's stdout and stops the host.
+// the host's stdout and stops the machine.
 std::string finish() {
   remove_tmpfiles();
   std::string out = final_text();
@@ -109,9 +110,7 @@ std::string finish() {
     std::fflush(stdout);
     if (!rt.exit_note.empty()) std::fprintf(stderr, "%s\n", rt.exit_note.c_str());
   }
-  audio_update();  // the sound up to the end
-  const Host* h = machine_host();
-  if (h && h->stop) h->stop();
+  clock_halt();
   return out;
 }
 
@@ -160,14 +159,14 @@ std::string search_path(const char* program, std::string* why) {
 }  // namespace
 
 void runtime_configure(const std::map<std::string, std::string>& env, const std::string& argv0,
-                       bool trap) {
+                       const std::string& printer, const std::string& playback_tmp, bool trap) {
   if (rt.printer) std::fclose(rt.printer);
   rt = Runtime{};
   rt.env = env;
   rt.argv0 = argv0;
+  rt.printer_path = printer;
+  rt.playback_tmp = playback_tmp;
   rt.trap = trap;
-  auto it = env.find("FIZZPOP_PRINTER");
-  if (it != env.end() && !it->second.empty()) rt.printer_path = it->second;
 }
 
 void runtime_exit_note(const std::string& note) { rt.exit_note = note; }
@@ -207,13 +206,13 @@ const char* dos_getenv(const char* name) {
   if (!name) return nullptr;
   auto it = rt.env.find(name);
   const char* value = it == rt.env.end() ? nullptr : it->second.c_str();
-  rec_env_asked(name, value);
+  journal_env_asked(name, value);
   return value;
 }
 
 FILE* dos_stdprn() {
   ipoint();
-  if (!rt.printer) rt.printer = std::fopen(overlay_write(rt.printer_path).c_str(), "ab");
+  if (!rt.printer) rt.printer = overlay_append(rt.printer_path);
   return rt.printer;
 }
 
@@ -224,11 +223,11 @@ int dos_tmpfile(char* buf, size_t cap) {
   if (!buf || tmpl.size() + 1 > cap) return -1;
   // Whether the host made the file is the host's answer: a point of the
   // recording.  A playback makes its own in the host's temporary folder.
-  rec_begin(RecPoint::tmpfile);
+  journal_begin(RecPoint::tmpfile);
   std::string name = tmpl;
-  int fd = rec_playing() ? -1 : ::mkstemp(name.data());
-  if (rec_end(fd < 0, 0) != 0) return -1;
-  if (rec_playing()) fd = playback_tmpfile(cap, &name);
+  int fd = journal_playing() ? -1 : ::mkstemp(name.data());
+  if (journal_end(fd < 0, 0) != 0) return -1;
+  if (journal_playing()) fd = playback_tmpfile(cap, &name);
   if (fd < 0) return -1;
   struct stat st;
   ::fstat(fd, &st);
@@ -248,7 +247,7 @@ void dos_atexit(void (*fn)()) {
 void dos_exit(int status) {
   run_exit_list();
   std::string out = finish();
-  rec_finish(status);
+  journal_finish(status);
   if (rt.trap) {
     rt.exiting = false;  // a test may go on with the same machine
     throw DosExit{status, out, ""};
@@ -257,7 +256,7 @@ void dos_exit(int status) {
 }
 
 void runtime_end(int status) {
-  rec_finish(status);
+  journal_finish(status);
   std::string out = finish();
   if (rt.trap) throw DosExit{status, out, ""};
   std::exit(status & 0xFF);
@@ -268,17 +267,17 @@ int dos_exec(const char* program) {
   if (!program || !*program) return -1;
   // Whether the program is there is the host's answer; a playback never
   // starts it.
-  rec_begin(RecPoint::exec);
+  journal_begin(RecPoint::exec);
   std::string why;
-  std::string path = rec_playing() ? "" : search_path(program, &why);
-  if (rec_end(path.empty(), 0) != 0) {
-    if (!rec_playing()) add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
+  std::string path = journal_playing() ? "" : search_path(program, &why);
+  if (journal_end(path.empty(), 0) != 0) {
+    if (!journal_playing()) add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
     return -1;
   }
   run_exit_list();
   std::string out = finish();
-  rec_finish(0);
-  if (rec_playing()) {
+  journal_finish(0);
+  if (journal_playing()) {
     if (rt.trap) throw DosExit{0, out, ""};
     std::exit(0);
   }
@@ -307,7 +306,7 @@ int dos_exec(const char* program) {
 
 int dos_chdir(const char* path) {
   ipoint();
-  if (rec_playing()) return path ? 0 : -1;  // a playback stays where it is
+  if (journal_playing()) return path ? 0 : -1;  // a playback stays where it is
   return path && ::chdir(overlay_read(path).c_str()) == 0 ? 0 : -1;
 }
 

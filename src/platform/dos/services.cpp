@@ -5,7 +5,9 @@
 // Ctrl-Break seen by its own 1Bh handler; either calls interrupt 23h.  Our
 // default 23h ends the program through the close path; a program that hooks
 // 23h and 1Bh keeps both keys from stopping it.
+#include "platform/bios/bios.h"
 #include "platform/core/core.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -12,11 +13,6 @@ namespace {
 std::string current_folder() {
   char buf[4096];
   return ::getcwd(buf, sizeof buf) ? buf : ".";
-}
-
-std::string absolute(const std::string& path, const std::string& cwd) {
-  if (path.empty() || path[0] == '/') return path;
-  return cwd + "/" + path;
 }
 
 std::string parent(const std::string& path) {
@@ -68,7 +64,7 @@ Folders folders_find(const ProgramInfo& p, const std::map<std::string, std::stri
   std::string cwd = current_folder();
   std::string given = setting(env, "FIZZPOP_DATA");
   if (!given.empty()) {
-    f.data = absolute(given, cwd);
+    f.data = folders_absolute(given);
     f.searched = {f.data};
     f.found = holds(f.data, p.data_file);
   } else {
@@ -91,7 +87,7 @@ Folders folders_find(const ProgramInfo& p, const std::map<std::string, std::stri
   std::string home = setting(env, "FIZZPOP_HOME");
   std::string xdg = setting(env, "XDG_DATA_HOME");
   if (!home.empty()) {
-    f.player = absolute(home, cwd);
+    f.player = folders_absolute(home);
     if (same_folder(f.player, cwd)) f.player = "";
   } else if (f.data.empty()) {
     f.player = "";
@@ -127,4 +123,15 @@ std::string folders_not_found(const ProgramInfo& p, const Folders& f) {
   std::string s = std::string(p.name) + ": the game's data (" + p.data_file + ") is in none of ";
   for (size_t i = 0; i < f.searched.size(); i++) s += (i ? ", " : "") + f.searched[i];
   return s + "; --data DIR names its folder";
+}
+
+std::string folders_absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string here = current_folder();
+  return path.empty() ? here : here + "/" + path;
+}
+
+std::string folders_temporary() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
 }

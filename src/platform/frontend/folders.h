@@ -1,15 +1,16 @@
 // folders.h -- where a program's files are: the data folder it reads and
-// the player folder its own files go to.
+// the player folder its own files go to; and the host's folders as the
+// front end names them.
 //
-// Called by machine_main before the machine boots (the overlay of
-// overlay.cpp then joins the two), and by the tests.
+// Called by program_main before the machine boots (the overlay of
+// dos/overlay.cpp then joins the two), by session.cpp, and by the tests.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/frontend/options.h"
+#include "platform/frontend/program.h"
 
 struct Folders {
   std::string data;                   // "" is the current folder
@@ -39,3 +40,9 @@ std::string folders_prepare(const ProgramInfo& program, Folders* f);
 
 // The line for standard error when no folder holds the data.
 std::string folders_not_found(const ProgramInfo& program, const Folders& f);
+
+// A path as an absolute one, against the current folder ("" is the current
+// folder itself).
+std::string folders_absolute(const std::string& path);
+// The host's folder for temporary files: TMPDIR, else /tmp.
+std::string folders_temporary();

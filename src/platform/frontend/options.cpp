@@ -1,50 +1,12 @@
 // options.cpp -- the command line in the usual GNU form (--opt value,
-// --opt=value), read against one table of options, and the machine's
-// settings, checked against one table of forms.
-//
-// A form lists what a value may be, alternatives separated by '|': a word
-// taken as it is ("fit"), a range of whole numbers ("1..16"), an existing
-// folder ("DIR"), a file that can be read ("FILE") or a file to be made in
-// an existing folder ("NEWFILE").  Nothing here opens, makes or writes a
-// file, so a bad command line leaves no trace.
+// --opt=value), read against one table of options, each of which sets a
+// setting (settings.cpp checks them all).  Nothing here opens, makes or
+// writes a file, so a bad command line leaves no trace.
 #include "platform/frontend/options.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "platform/frontend/settings.h"
 
 namespace {
-
-// The machine's settings and the forms of their values.  An empty value
-// counts as unset, as the machine has always taken it.
-struct Setting {
-  const char* name;
-  const char* form;
-};
-const Setting settings[] = {
-    {"FIZZPOP_HOST", "sdl|headless"},
-    {"FIZZPOP_SCRIPT", "FILE"},
-    {"FIZZPOP_SHOTS", "DIR"},
-    {"FIZZPOP_WAV", "NEWFILE"},
-    {"FIZZPOP_DATA", "DIR"},
-    {"FIZZPOP_HOME", "DIR"},
-    {"FIZZPOP_FULLSCREEN", "0|1"},
-    {"FIZZPOP_SCALE", "1..16|fit"},
-    {"FIZZPOP_RENDERER", "auto|surface|gpu"},
-    {"FIZZPOP_EPOCH", "0..2147483647"},
-    {"FIZZPOP_MAXTICKS", "0..1000000000000"},
-    {"FIZZPOP_CONV_KB", "0..600"},
-    {"FIZZPOP_EMS_PAGES", "0..2048"},
-    {"FIZZPOP_EMS_VERSION", "4.0|3.2"},
-    {"FIZZPOP_MOUSE", "0|1"},
-    {"FIZZPOP_SB", "0|1"},
-    {"FIZZPOP_RECORD", "NEWFILE"},
-    {"FIZZPOP_PLAY", "FILE"},
-    {"FIZZPOP_SPEED", "1..16"},
-};
 
 // The options.  A switch (no value) puts its fixed value into its setting;
 // an option with a value puts the value there.  `also` is a second setting
@@ -53,7 +15,7 @@ enum class Action { set, help, version };
 struct Option {
   const char* name;     // without the leading "--"
   const char* value;    // how the usage shows the value; null for a switch
-  const char* setting;  // the machine setting it sets
+  const char* setting;  // the setting it sets
   const char* fixed;    // a switch's value for it
   const char* also;
   Action action;
@@ -94,83 +56,6 @@ const Option* option_named(const std::string& name) {
   return nullptr;
 }
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t end = s.find(sep, start);
-    out.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return out;
-    start = end + 1;
-  }
-}
-
-// A whole number in decimal, nothing before or after it.
-bool whole(const std::string& s, long long* v) {
-  if (s.empty() || s.size() > 19) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return false;
-  for (size_t j = i; j < s.size(); j++)
-    if (s[j] < '0' || s[j] > '9') return false;
-  errno = 0;
-  *v = std::strtoll(s.c_str(), nullptr, 10);
-  return errno == 0;
-}
-
-bool is_folder(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string folder_part(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Whether value fits one alternative of the form; *why says what it lacks
-// when the alternative is a file or a folder.
-bool fits(const std::string& value, const std::string& alt, std::string* why) {
-  if (alt == "DIR") {
-    if (is_folder(value)) return true;
-    *why = "no such folder";
-    return false;
-  }
-  if (alt == "FILE") {
-    struct stat st;
-    if (::stat(value.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        ::access(value.c_str(), R_OK) == 0)
-      return true;
-    *why = "no such file, or it cannot be read";
-    return false;
-  }
-  if (alt == "NEWFILE") {
-    if (!value.empty() && value.back() != '/' && !is_folder(value) && is_folder(folder_part(value)))
-      return true;
-    *why = "no folder to make it in";
-    return false;
-  }
-  size_t dots = alt.find("..");
-  if (dots != std::string::npos) {
-    long long v, lo = std::atoll(alt.substr(0, dots).c_str()),
-                 hi = std::atoll(alt.substr(dots + 2).c_str());
-    return whole(value, &v) && v >= lo && v <= hi;
-  }
-  return value == alt;
-}
-
-// "" when value fits the form, else what is wrong with it.
-std::string check(const std::string& value, const char* form) {
-  std::vector<std::string> alts = split(form, '|');
-  std::string why;
-  for (const std::string& alt : alts)
-    if (fits(value, alt, &why)) return "";
-  if (!why.empty() && alts.size() == 1) return why;
-  std::string want = "expected ";
-  for (size_t i = 0; i < alts.size(); i++) want += (i ? " or " : "") + alts[i];
-  return want;
-}
-
 std::string fault(const char* program, const std::string& what) {
   return std::string(program) + ": " + what + "\nTry '" + program +
          " --help' for more information.\n";
@@ -180,18 +65,8 @@ std::string fault(const char* program, const std::string& what) {
 // setting, for the message.
 std::string check_all(const char* program, const std::map<std::string, std::string>& env,
                       const std::map<std::string, std::string>& from_option) {
-  for (const Setting& s : settings) {
-    auto it = env.find(s.name);
-    auto opt = from_option.find(s.name);
-    bool given = opt != from_option.end();
-    if (it == env.end() || (it->second.empty() && !given)) continue;
-    std::string why = check(it->second, s.form);
-    if (why.empty()) continue;
-    std::string who = given ? "--" + opt->second + " '" + it->second + "'"
-                            : std::string(s.name) + "=" + it->second;
-    return fault(program, who + ": " + why);
-  }
-  return "";
+  std::string bad = settings_check(env, from_option);
+  return bad.empty() ? "" : fault(program, bad);
 }
 
 }  // namespace

@@ -1,30 +1,17 @@
-// options.h -- the program's command line and the machine's FIZZPOP_*
-// settings, checked before anything starts.
+// options.h -- the program's command line, checked with the FIZZPOP_*
+// settings before anything starts.
 //
-// Called by machine_main (machine.cpp) and by the tests.  An option that
-// has a machine setting sets it, so the option beats the environment
-// variable of the same setting; each setting's value is then checked
-// against its form, wherever it came from.
+// Called by program_main (program.cpp) and by the tests.  An option that
+// has a setting sets it, so the option beats the environment variable of
+// the same setting; each setting's value is then checked against its form
+// (settings.h), wherever it came from.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
-// What a program tells the machine about itself.
-struct ProgramInfo {
-  const char* name = "fizzpop";  // in messages, usage and --version
-  const char* version = "";
-  const char* summary = "";  // the line under the usage line of --help
-  // A file that the program's data folder always holds: the folders are
-  // searched for it (platform/folders.h).  Null: the program has no data
-  // folder and runs in its current folder.
-  const char* data_file = nullptr;
-  // Every file of the data folder, null-terminated (null: none).  A
-  // recording names their digest, and its playback reads only them from
-  // the data folder.
-  const char* const* data_files = nullptr;
-};
+#include "platform/frontend/program.h"
 
 // The result of reading a command line.
 struct CommandLine {

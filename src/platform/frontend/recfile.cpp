@@ -129,28 +129,6 @@ std::string read_header(const std::vector<uint8_t>& b, RecordingFile* r, size_t*
 
 }  // namespace
 
-void varint_put(std::vector<uint8_t>* out, uint64_t v) {
-  while (v >= 0x80) {
-    out->push_back(uint8_t(v | 0x80));
-    v >>= 7;
-  }
-  out->push_back(uint8_t(v));
-}
-
-bool varint_get(const std::vector<uint8_t>& in, size_t* pos, uint64_t* v) {
-  uint64_t value = 0;
-  for (int shift = 0; shift < 64; shift += 7) {
-    if (*pos >= in.size()) return false;
-    uint8_t b = in[(*pos)++];
-    value |= uint64_t(b & 0x7F) << shift;
-    if (!(b & 0x80)) {
-      *v = value;
-      return true;
-    }
-  }
-  return false;
-}
-
 std::vector<uint8_t> recfile_pack(const RecordingFile& r) {
   std::vector<uint8_t> raw;
   varint_put(&raw, r.machine.size());

@@ -2,8 +2,8 @@
 // from and the points it met, packed small, and checked whole before a
 // playback starts.
 //
-// Called by recording.cpp (writing, and reading a file to play), by the
-// tests and the benchmarks.  The layout is described in README.md, "The
+// Called by recording.cpp (writing), program.cpp (reading a file to play),
+// session.cpp, the tests and the benchmarks.  The layout is described in README.md, "The
 // recording file".
 #pragma once
 
@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/machine.h"  // the numbers of a recording
 
 constexpr uint16_t RECFILE_FORMAT = 1;
 
@@ -40,7 +42,7 @@ struct RecordingFile {
   std::map<std::string, std::string> machine;
   std::vector<Found> env;       // what the program asked of its environment
   std::vector<Found> files;     // the player files as they were before it changed them
-  std::vector<uint8_t> stream;  // the points (recording.cpp)
+  std::vector<uint8_t> stream;  // the points (machine_points, core/journal.cpp)
 };
 
 // The whole file.  Returns the bytes to write.
@@ -62,17 +64,3 @@ struct Sha256 {
   void add(const void* data, size_t n);
   Digest finish();
 };
-
-// Unsigned LEB128 and zigzag numbers, as the stream and the body use them.
-void varint_put(std::vector<uint8_t>* out, uint64_t v);
-inline void zigzag_put(std::vector<uint8_t>* out, int64_t v) {
-  varint_put(out, (uint64_t(v) << 1) ^ uint64_t(v >> 63));
-}
-// Reads at *pos; false when the bytes end first or the number is too long.
-bool varint_get(const std::vector<uint8_t>& in, size_t* pos, uint64_t* v);
-inline bool zigzag_get(const std::vector<uint8_t>& in, size_t* pos, int64_t* v) {
-  uint64_t u;
-  if (!varint_get(in, pos, &u)) return false;
-  *v = int64_t(u >> 1) ^ -int64_t(u & 1);
-  return true;
-}

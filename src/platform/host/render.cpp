@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host.h"
 #include "platform/host/render.h"
 
 namespace {

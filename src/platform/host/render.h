@@ -1,24 +1,30 @@
-// render.h -- the screen as a window host draws it: a paletted picture kept
-// up to date cell by cell, scaled to the window with our own nearest-
-// neighbour scaler, and the rectangles that changed.
+// render.h -- what the hosts share to draw the screen: its pixels and the
+// machine's font, the paletted picture a window keeps up to date cell by
+// cell, scaled with our own nearest-neighbour scaler, the rectangles that
+// changed, and screen shots as PNG files.
 //
-// Used by the SDL front end (both presenters and its screen shots) and by
-// frame_to_rgb; nothing here knows SDL.
+// Used by the hosts (render.cpp, scale.cpp, png.cpp and font8x16.cpp beside
+// it); nothing here knows SDL.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-struct HostFrame;
+#include "platform/host.h"
 
-// The screen's cells, the unit of HostFrame::changed: in mode 13h the
-// display driver's 16x8 pixels (20 across), in text mode one character
-// (8x16 pixels of the drawn screen, 80 across); 25 rows in both.
-constexpr int CELL_ROWS = 25;
-constexpr int cell_cols(bool text) { return text ? 80 : 20; }
-constexpr int cell_w(bool text) { return text ? 8 : 16; }
-constexpr int cell_h(bool text) { return text ? 16 : 8; }
+// Renders a frame to 0x00RRGGBB pixels: 320x200 for mode 13h, 640x400 for
+// text (8x16 cells).
+void frame_to_rgb(const HostFrame& f, std::vector<uint32_t>* out, int* w, int* h);
+// Writes pixels as a PNG file; false on failure.
+bool png_write(const std::string& path, const uint32_t* rgb, int w, int h);
+// Writes palette indices as a paletted PNG file with `colours` entries of
+// 0x00RRGGBB; false on failure.
+bool png_write_indexed(const std::string& path, const uint8_t* pixels, int w, int h, const uint32_t* palette,
+                       int colours);
+// The machine's 8x16 font, 16 bytes per character of code page 437.
+const uint8_t* font8x16();
 
 // The screen in palette indices: 320x200 through the DAC's 256 colours in
 // mode 13h, 640x400 through the 16 text colours in text mode.

@@ -11,6 +11,7 @@
 // the 1 MiB address space; within a page the address wraps at 64 KiB, as
 // the 8237's own 16-bit counter does.
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 

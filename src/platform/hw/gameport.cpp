@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/core/core.h"
-#include "platform/machine.h"
+#include "platform/hw/hw.h"
 
 namespace {
 

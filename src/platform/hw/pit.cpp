@@ -4,6 +4,7 @@
 // (its rate is fixed at 65536 clocks); channel 2 drives the speaker.  Only
 // the reload values and modes are kept; counters are not read back.
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/host.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -378,7 +378,7 @@ void parse_blaster(const std::string& line, long* port, long* irq, long* dma) {
 
 }  // namespace
 
-void blaster_reset(bool present, const std::string& blaster) {
+void sblaster_reset(bool present, const std::string& blaster) {
   card = Card{};
   dma_set_sync(nullptr);
   if (!present) return;

@@ -4,7 +4,7 @@
 // speaker; with both set the speaker plays the channel's square wave.
 // Bit 7 is the XT keyboard acknowledge, which needs no action here.
 #include "platform/core/core.h"
-#include "platform/host.h"
+#include "platform/hw/hw.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
 // uart.cpp -- 8250 serial ports at the COM addresses named in the BIOS data
-// area.  A port exists when FIZZPOP_COMn names a file; every byte sent is
-// appended to it.  The transmitter is always ready, nothing is received.
-#include <cstdio>
-#include <string>
-
+// area.  A port exists when the machine names a file for it; every byte
+// sent is appended to it.  The transmitter is always ready, nothing is
+// received.
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -18,6 +17,7 @@ struct Uart {
   uint16_t divisor = 12;
 };
 Uart com[4];
+FILE* (*open_file)(const std::string& name) = nullptr;
 
 int which(uint16_t port) {
   for (int i = 0; i < 4; i++)
@@ -26,7 +26,7 @@ int which(uint16_t port) {
 }
 
 void send(Uart& u, uint8_t v) {
-  if (!u.out) u.out = std::fopen(overlay_write(u.path).c_str(), "ab");
+  if (!u.out && open_file) u.out = open_file(u.path);
   if (!u.out) return;
   std::fputc(v, u.out);
   std::fflush(u.out);
@@ -67,17 +67,16 @@ void write_reg(uint16_t port, uint8_t v) {
 
 }  // namespace
 
-void uart_reset(const std::map<std::string, std::string>& env) {
+void uart_reset(const std::string (&files)[4], FILE* (*open)(const std::string& name)) {
+  open_file = open;
   for (int i = 0; i < 4; i++) {
     if (com[i].out) std::fclose(com[i].out);
     com[i] = Uart{};
-    auto it = env.find("FIZZPOP_COM" + std::to_string(i + 1));
-    bool present = it != env.end() && !it->second.empty();
     // Each port has its own slot in the table; 0 means there is none.
     mem_wr16(BDA_COM_PORTS + i * 2, 0);
-    if (!present) continue;
+    if (files[i].empty()) continue;
     com[i].present = true;
-    com[i].path = it->second;
+    com[i].path = files[i];
     port_register(bases[i], 8, read_reg, write_reg);
     mem_wr16(BDA_COM_PORTS + i * 2, bases[i]);
   }

@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "platform/core/core.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -136,32 +135,25 @@ void vga_reset() {
   vga_set_mode(3, true);
 }
 
-void vga_set_mode(uint8_t mode, bool clear) {
-  if (mode != 0x13 && mode != 0x03) return;
+bool vga_set_mode(uint8_t mode, bool clear) {
+  if (mode != 0x13 && mode != 0x03) return false;
   vga.mode = mode;
   vga_load_default_palette();
   vga.dac.write_index = vga.dac.read_index = vga.dac.comp = 0;
-  *mem_at(BDA_VIDEO_MODE) = mode;
-  mem_wr16(BDA_COLUMNS, mode == 3 ? 80 : 40);
-  *mem_at(BDA_ROWS) = 24;
-  mem_wr16(BDA_PAGE_BYTES, mode == 3 ? 4096 : 0);
-  mem_wr16(BDA_CRTC_PORT, 0x3D4);
-  text_set_cursor(0, 0);
-  mem_wr16(BDA_CURSOR_SHAPE, 0x0607);
   vga.blink = true;
-  if (!clear) return;
+  if (!clear) return true;
   if (mode == 0x13) {
     std::memset(mem_at(0xA0000), 0, 65536);
   } else {
     for (uint32_t a = 0xB8000; a < 0xC0000; a += 2) mem_wr16(a, 0x0720);
-    text_scrollback_clear();
   }
+  return true;
 }
 
 uint8_t vga_mode() { return vga.mode; }
 uint8_t* vga_dac() { return vga.dac.rgb; }
-void text_set_blink(bool on) { vga.blink = on; }
-bool text_blink_enabled() { return vga.blink; }
+void vga_set_blink(bool on) { vga.blink = on; }
+bool vga_blink() { return vga.blink; }
 
 uint64_t vga_frame_index(uint64_t t) { return t * REFRESH_HZ / PIT_HZ; }
 uint64_t vga_frame_time(uint64_t k) { return (k * PIT_HZ + REFRESH_HZ - 1) / REFRESH_HZ; }
@@ -170,46 +162,4 @@ uint64_t vga_next_retrace_edge(uint64_t t) {
   uint64_t k = vga_frame_index(t);
   uint64_t end = vga_frame_time(k) + VBLANK_CLOCKS;
   return t < end ? end : vga_frame_time(k + 1);
-}
-
-void text_cursor(int* col, int* row) {
-  *col = *mem_at(BDA_CURSOR_POS);
-  *row = *mem_at(BDA_CURSOR_POS + 1);
-}
-void text_set_cursor(int col, int row) {
-  *mem_at(BDA_CURSOR_POS) = uint8_t(col);
-  *mem_at(BDA_CURSOR_POS + 1) = uint8_t(row);
-}
-uint16_t text_cursor_shape() { return mem_rd16(BDA_CURSOR_SHAPE); }
-
-HostFrame machine_frame() {
-  HostFrame f;
-  f.text = vga.mode == 3;
-  f.pixels = mem_at(0xA0000);
-  f.dac = vga.dac.rgb;
-  f.cells = mem_at(0xB8000);
-  text_cursor(&f.cursor_col, &f.cursor_row);
-  uint16_t shape = text_cursor_shape();
-  int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-  f.cursor_start = start;
-  f.cursor_end = end;
-  uint64_t frame = vga_frame_index(clock_now());
-  // The cursor blinks every 8 refreshes, blinking characters every 16.
-  bool shape_on = !(shape & 0x2000) && start <= end && f.cursor_row < 25 && f.cursor_col < 80;
-  f.cursor_visible = shape_on && (frame / 8) % 2 == 0;
-  f.blink_visible = (frame / 16) % 2 == 0;
-  f.blink_enabled = vga.blink;
-  if (!mouse_text_cell(&f.mouse_col, &f.mouse_row)) f.mouse_col = f.mouse_row = -1;
-  return f;
-}
-
-uint8_t machine_video_mode() { return vga.mode; }
-const uint8_t* machine_vga() { return mem_at(0xA0000); }
-const uint8_t* machine_dac() { return vga.dac.rgb; }
-const uint8_t* machine_text() { return mem_at(0xB8000); }
-
-std::string machine_text_row(int r) {
-  std::string s(80, ' ');
-  for (int c = 0; c < 80; c++) s[c] = char(*mem_at(0xB8000 + uint32_t(r * 160 + c * 2)));
-  return s;
 }

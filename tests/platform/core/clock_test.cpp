@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "support/machine.h"
 
@@ -109,11 +110,11 @@ class RealClockTest : public ClockTest {
  protected:
   void SetUp() override {
     ClockTest::SetUp();
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = &real_host;
     cfg.trap_exit = true;
     std::string why;
-    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
     oversleep = std::chrono::milliseconds(0);
     asked.clear();
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "platform/host/render.h"
 #include "support/machine.h"
@@ -28,12 +29,12 @@ class PresentTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = &counting_host;
     cfg.trap_exit = true;
     cfg.env["FIZZPOP_EPOCH"] = "946728000";
     std::string why;
-    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
     presents = 0;
   }
   static uint8_t* text_memory() { return static_cast<uint8_t*>(MK_FP(0xB800, 0)); }

@@ -13,6 +13,7 @@
 
 #include "platform/core/core.h"
 #include "platform/frontend/folders.h"
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "support/machine.h"
 #include "support/program.h"
@@ -55,7 +56,7 @@ class OverlayTest : public MachineTest {
     start(true);
   }
   void start(bool player_ok) {
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = host_headless();
     cfg.trap_exit = true;
     cfg.env = {{"FIZZPOP_EPOCH", "946728000"}};
@@ -63,7 +64,7 @@ class OverlayTest : public MachineTest {
     cfg.player_folder = player_ok ? home_ : "";
     cfg.player_ok = player_ok;
     std::string why;
-    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
     data_before_ = listing(data_);
   }
   void TearDown() override {

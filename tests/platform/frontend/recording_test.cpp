@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "support/machine.h"
 
@@ -89,9 +90,9 @@ void program() {
 
 class RecordingTest : public MachineTest {
  protected:
-  std::vector<std::string> run(const MachineConfig& cfg) {
+  std::vector<std::string> run(const SessionConfig& cfg) {
     std::string why;
-    EXPECT_EQ(machine_boot(cfg, &why), 0) << why;
+    EXPECT_EQ(session_boot(cfg, &why), 0) << why;
     hands.start = Steady::now();
     hands.next = 0;
     DosExit e = run_to_exit(program);
@@ -114,7 +115,7 @@ class RecordingTest : public MachineTest {
 
 TEST_F(RecordingTest, ARealClockSessionPlaysBackHeadlessAsItWas) {
   hands.keys = {{150, 0x1E}, {400, 0x30}, {401, 0x2E}, {900, 0x20}};
-  MachineConfig rec;
+  SessionConfig rec;
   rec.host = &real_host;
   rec.trap_exit = true;
   rec.env = {{"FIZZPOP_EPOCH", "946728000"}};
@@ -129,7 +130,7 @@ TEST_F(RecordingTest, ARealClockSessionPlaysBackHeadlessAsItWas) {
 
   RecordingFile file = load(dir() + "/session.rec");
   EXPECT_EQ(file.machine["clock"], "real");
-  MachineConfig play;
+  SessionConfig play;
   play.host = host_headless();
   play.trap_exit = true;
   play.play = &file;
@@ -139,7 +140,7 @@ TEST_F(RecordingTest, ARealClockSessionPlaysBackHeadlessAsItWas) {
 }
 
 TEST_F(RecordingTest, APlaybackTakesNoKeysOfItsHostButEsc) {
-  MachineConfig rec;
+  SessionConfig rec;
   rec.host = host_headless();
   rec.trap_exit = true;
   rec.record = true;
@@ -149,7 +150,7 @@ TEST_F(RecordingTest, APlaybackTakesNoKeysOfItsHostButEsc) {
   std::vector<std::string> live = run(rec);
 
   RecordingFile file = load(dir() + "/session.rec");
-  MachineConfig play = rec;
+  SessionConfig play = rec;
   play.host = &real_host;
   play.record = false;
   play.play = &file;
@@ -159,7 +160,7 @@ TEST_F(RecordingTest, APlaybackTakesNoKeysOfItsHostButEsc) {
 
   hands.keys = {{0, 0x01}};  // Esc stops it before its end
   std::string why;
-  ASSERT_EQ(machine_boot(play, &why), 0) << why;
+  ASSERT_EQ(session_boot(play, &why), 0) << why;
   hands.start = Steady::now();
   hands.next = 0;
   rec_watch_from_start();
@@ -192,14 +193,14 @@ void session_with_a_game() {
 }  // namespace
 
 TEST_F(RecordingTest, AKeptGameIsWatchedFromItsStartAndEndsWithItsEntry) {
-  MachineConfig rec;
+  SessionConfig rec;
   rec.host = &listener;
   rec.trap_exit = true;
   rec.env = {{"FIZZPOP_EPOCH", "946728000"}, {"TZ", "UTC"}};
   rec.record = true;
   rec.version = "test";
   std::string why;
-  ASSERT_EQ(machine_boot(rec, &why), 0) << why;
+  ASSERT_EQ(session_boot(rec, &why), 0) << why;
   run_to_exit(session_with_a_game);
   std::vector<std::string> kept;
   for (const auto& e : std::filesystem::directory_iterator(dir() + "/replays"))
@@ -208,12 +209,12 @@ TEST_F(RecordingTest, AKeptGameIsWatchedFromItsStartAndEndsWithItsEntry) {
 
   RecordingFile file = load(kept[0]);
   EXPECT_EQ(file.watch_from, 1u);
-  MachineConfig play;
+  SessionConfig play;
   play.host = &listener;
   play.trap_exit = true;
   play.play = &file;
   play.version = "test";
-  ASSERT_EQ(machine_boot(play, &why), 0) << why;
+  ASSERT_EQ(session_boot(play, &why), 0) << why;
   rec_watch_from_start();
   heard = 0;
   DosExit e = run_to_exit(session_with_a_game);

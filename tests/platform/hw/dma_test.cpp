@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 #include "platform/core/sanitizer.h"
 #include "support/machine.h"
 

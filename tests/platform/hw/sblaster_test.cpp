@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "support/machine.h"
 
@@ -123,12 +124,12 @@ class CardTest : public MachineTest {
     heard.clear();
   }
   void boot_listening() {
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = &listener;
     cfg.trap_exit = true;
     cfg.env["FIZZPOP_EPOCH"] = "946728000";
     std::string why;
-    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
   }
   // Lets the program wait until machine time t, interrupts running.
   static void run_until(uint64_t t) {
@@ -416,11 +417,11 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
     takes_sound = c.heard;
     bool kept = false;
     for (int i = 0; i < 3 && !kept; i++) {
-      MachineConfig cfg;
+      SessionConfig cfg;
       cfg.host = &real_listener;
       cfg.trap_exit = true;
       std::string why;
-      ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+      ASSERT_EQ(session_boot(cfg, &why), 0) << why;
       irq_times.clear();
       uint8_t* buf = dma_buffer();
       std::memset(buf, c.fill, 1024);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host/render.h"
 #include "platform/machine.h"
 
 namespace {

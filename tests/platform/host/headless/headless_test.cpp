@@ -1,6 +1,7 @@
 // The headless host's input script: checked before the program starts.
 #include <fstream>
 
+#include "platform/frontend/session.h"
 #include "platform/host.h"
 #include "support/machine.h"
 
@@ -8,11 +9,11 @@ class HeadlessTest : public MachineTest {
  protected:
   int boot_script(const std::string& text, std::string* why) {
     std::ofstream("s.txt") << text;
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = host_headless();
     cfg.trap_exit = true;
     cfg.env["FIZZPOP_SCRIPT"] = "s.txt";
-    return machine_boot(cfg, why);
+    return session_boot(cfg, why);
   }
 };
 
