@@ -1,4 +1,4 @@
-// bios_keyboard.cpp -- the BIOS keyboard: the IRQ 1 handler on vector 9,
+// keyboard.cpp -- the BIOS keyboard: the IRQ 1 handler on vector 9,
 // the key buffer in the BIOS data area and interrupt 16h.
 //
 // Buffer words are (scan << 8) | character, as the enhanced BIOS stores

@@ -1,4 +1,4 @@
-// mouse_driver.cpp -- the resident mouse driver behind interrupt 33h.
+// mouse.cpp -- the resident mouse driver behind interrupt 33h.
 //
 // Positions are in the driver's units: x 0..639 and y 0..199 in both of the
 // machine's modes (two units per pixel across in mode 13h, eight per

@@ -1,4 +1,4 @@
-// bios_time.cpp -- the BIOS time-of-day service, interrupt 1Ah.
+// time.cpp -- the BIOS time-of-day service, interrupt 1Ah.
 //
 // The count is derived from the machine clock: ticks of 65536 timer clocks
 // since local midnight.  A program that reads it twice in a row and gets the

@@ -1,4 +1,4 @@
-// dos_names.cpp -- DOS file names on the host's file system, and mkdir.
+// names.cpp -- DOS file names on the host's file system, and mkdir.
 //
 // The game builds its paths the DOS way (backslashes, any case, often folded
 // to lower case).  The host's names are case-sensitive and separated by '/',

@@ -1,4 +1,4 @@
-// dos_services.cpp -- DOS: interrupt 21h, its Ctrl-C and Ctrl-Break handling
+// services.cpp -- DOS: interrupt 21h, its Ctrl-C and Ctrl-Break handling
 // (vectors 23h and 1Bh) and the console input of the run-time library.
 //
 // DOS looks for Ctrl-C when console input meets it (getch, kbhit) and for a
