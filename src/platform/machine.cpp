@@ -16,20 +16,15 @@
 namespace {
 
 std::map<std::string, std::string> settings;  // the host's environment
-std::string host_folder, player_path;       // see MachineSetup
+std::string host_folder, player_path;          // see MachineSetup
 
 void on_signal(int) { clock_signal(); }
-
-[[noreturn]] void end(int status) { runtime_end(status); }
 
 // The machine's own words in low memory: equipment, memory size.
 void bios_data_area() {
   mem_wr16(BDA_EQUIPMENT, 0x0026);  // VGA in colour mode, mouse port, no floppy
   mem_wr16(BDA_MEMORY_KB, 640);
 }
-
-// A file of the printer's or a serial port's, opened to append to.
-FILE* append(const std::string& name) { return overlay_append(name); }
 
 struct KeyName {
   const char* name;
@@ -66,10 +61,21 @@ int machine_boot(const MachineSetup& m, std::string* why) {
   settings = m.settings;
   host_folder = m.host_folder;
   player_path = m.player_path;
-  board = Board{kbc_host_key,       mouse_host_move,      mouse_host_to,   mouse_host_button,
-                gameport_host_axis, gameport_host_button, gameport_host_connect,
-                kbc_busy,           kbc_update,           machine_frame,   vga_frame_index,
-                vga_frame_time,     runtime_close,        runtime_exiting, end};
+  board = Board{.key = kbc_host_key,
+                .mouse_move = mouse_host_move,
+                .mouse_to = mouse_host_to,
+                .mouse_button = mouse_host_button,
+                .joy_axis = gameport_host_axis,
+                .joy_button = gameport_host_button,
+                .joy_connect = gameport_host_connect,
+                .kbc_busy = kbc_busy,
+                .kbc_update = kbc_update,
+                .frame = machine_frame,
+                .frame_index = vga_frame_index,
+                .frame_time = vga_frame_time,
+                .close = runtime_close,
+                .exiting = runtime_exiting,
+                .end = runtime_end};
   if (!journal_reset(m.recorder, m.record, m.play, why)) return 2;
   overlay_reset(m.data_folder, m.player_folder, m.player_ok, m.player_path);
   mem_reset();
@@ -94,7 +100,7 @@ int machine_boot(const MachineSetup& m, std::string* why) {
   audio_reset();
   speaker_reset();
   gameport_reset();
-  uart_reset(m.com, append);
+  uart_reset(m.com, overlay_append);
   dma_reset();
   sblaster_reset(m.sound_card, m.blaster);
   ems_reset(m.ems_pages, m.ems_version);

@@ -69,8 +69,8 @@ bool dma_peek(int channel, uint8_t* buf, size_t n);
 void dma_set_sync(void (*fn)());
 
 // ------------------------------------------------------------ serial ports
-// COM1..COM4: a port exists for each file named (""), which gets every
-// byte sent to it, opened by open when the first byte comes.
+// COM1..COM4: a port for each file named ("" for none), which gets every
+// byte sent to it; open opens it to append to when the first byte comes.
 void uart_reset(const std::string (&files)[4], FILE* (*open)(const std::string& name));
 
 // -------------------------------------------------------------- sound card
