@@ -9,7 +9,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 #include "platform/host.h"
 #include "platform/hw/hw.h"
 

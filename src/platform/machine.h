@@ -60,7 +60,7 @@ struct MachineSetup {
   std::map<std::string, std::string> env, settings;
   std::string argv0;
   // The data folder and the player folder over it (see overlay_reset in
-  // dos/dos.h); "" is the current folder.  player_ok false: no player
+  // dos/kernel.h); "" is the current folder.  player_ok false: no player
   // folder.  player_path: the player folder as an absolute path.
   std::string data_folder, player_folder, player_path;
   bool player_ok = true;

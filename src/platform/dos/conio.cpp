@@ -11,7 +11,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "platform/core/core.h"
 #include "platform/core/sanitizer.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

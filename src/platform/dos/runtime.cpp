@@ -13,7 +13,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 #include "platform/hw/hw.h"
 #include "platform/machine.h"
 

@@ -7,7 +7,7 @@
 // 23h and 1Bh keeps both keys from stopping it.
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ struct SessionConfig {
   std::map<std::string, std::string> env;
   std::string argv0 = "FIZZPOP.EXE";
   // The data folder and the player folder over it (see overlay_reset in
-  // dos/dos.h); "" is the current folder.  player_ok false: no player folder.
+  // dos/kernel.h); "" is the current folder.  player_ok false: no player folder.
   std::string data_folder, player_folder;
   bool player_ok = true;
   // Printed on standard error after the final text screen at exit.

@@ -1,2 +1,2 @@
 // The BIOS including a DOS header.
-#include "platform/dos/dos.h"
+#include "platform/dos/kernel.h"

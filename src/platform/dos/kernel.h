@@ -1,4 +1,4 @@
-// dos/dos.h -- the inside of DOS and its run-time library, for the
+// dos/kernel.h -- the inside of DOS (its kernel) and its run-time library, for the
 // machine's own use: interrupt 21h, the program's folder (the player
 // folder over the data folder), file streams, the console, the far heap
 // and the run-time pieces.  What the game calls of them is platform/dos.h.
