@@ -1,7 +1,7 @@
 // main.cpp -- the program: boots the virtual PC on the chosen host and runs
 // the game on it.
-#include "platform/host/host.h"
-#include "platform/machine.h"
+#include "platform/frontend/program.h"
+#include "platform/host.h"
 
 void GameMain();
 
@@ -20,5 +20,5 @@ int main(int argc, char** argv) {
   fizzpop.summary = "Catch the bomber's bombs in a stack of three buckets: an arcade game.";
   fizzpop.data_file = "zemo.lcr";  // the logo, the first file the game opens
   fizzpop.data_files = DATA_FILES;
-  return machine_main(argc, argv, host_sdl(), GameMain, &fizzpop);
+  return program_main(argc, argv, host_sdl(), GameMain, &fizzpop);
 }

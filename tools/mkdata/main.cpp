@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "mkdata.h"
-#include "platform/machine.h"
+#include "platform/frontend/session.h"
 
 namespace {
 std::vector<std::string> written;  // the names of the files made, in order
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   // The LZSS coder's working memory is a machine's far heap: a bare
   // machine, with no screen and no input, is enough.
   std::string why;
-  if (machine_boot(MachineConfig{}, &why) != 0) {
+  if (session_boot(SessionConfig{}, &why) != 0) {
     std::fprintf(stderr, "mkdata: %s\n", why.c_str());
     return 1;
   }
