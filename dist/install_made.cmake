@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # install_made.cmake -- the files an install makes for the prefix it goes
 # to, run by cmake --install and by cpack after the install(CODE) before it
 # set the FIZZPOP_* variables: the manual page with that prefix's paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main.cpp -- the program: boots the virtual PC on the chosen host and runs
 // the game on it.
 #include "platform/frontend/program.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that one use of the tree needs, when any of
 # them is missing.  Sourced by ./play (fizzpop_deps play) and ./runtests
 # (fizzpop_deps tests); as a command, `sh tools/deps.sh [--dry-run] WHAT`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.cpp -- the settings record and its file.
 #include "game/config.h"
 

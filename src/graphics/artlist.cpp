@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artlist.cpp -- key/shape file pairs and whole art lists in memory.
 #include "graphics/artlist.h"
 

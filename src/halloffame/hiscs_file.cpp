@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hiscs_file.cpp -- the hall-of-fame table and its file.
 //
 // The file as written: "ENCHISC" and 1Ah, the 100 records scrambled one by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // joystick.cpp -- joystick A on the game port, its calibration and the
 // calibration file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dos.h -- the machine as the game sees it.
 //
 // Everything a game module may call to reach the PC underneath: I/O ports,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // host.h -- what a front end provides to the virtual PC.
 //
 // A host is a const struct of function pointers (like a sound module table):

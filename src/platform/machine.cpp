@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.cpp -- the virtual PC put together: every device and service is
 // reset here, in one place, for the program and for each test alike, and
 // wired to the core's board; and every function of machine.h, the hosts'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.h -- booting the virtual PC and feeding it from a host.
 //
 // Called by the front end (frontend/, which reads the program's command

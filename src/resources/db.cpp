@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // db.cpp -- the resource database.
 //
 // Key file lines: NAME,@NUMBER,OFFSET,SIZE,ENCODING,EXTRA,REST, where REST

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // db.h -- the resource database: numbered records of raw bytes from a key
 // file (NAME.dbk, text) and a data file (NAME.dbo, the records end to end).
 //

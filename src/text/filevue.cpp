@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // filevue.cpp -- the text-file viewer.
 //
 // The file is loaded whole, a heap copy a line, with its tabs expanded, and

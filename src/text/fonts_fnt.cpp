@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts_fnt.cpp -- fonts loaded from a ".fnt" file (cell size, first code,
 // glyph count) and its glyph pair ".gsk" (code and offset a line) and ".gso"
 // (the glyphs), in the folder VTXFONTS names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts_vtf.cpp -- fonts loaded from a VTF text file, found in the current
 // folder or along the folder list in VTXFONTS.
 #include "text/fonts.h"

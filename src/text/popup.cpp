@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // popup.cpp -- popups, their layout and drawing, and the dialogs on them.
 //
 // A popup is laid out from its texts, centred on the screen, and drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The install tree and the Debian package: what gets installed, that the
 // desktop's files are valid, and that the installed game plays from any
 // folder, reading its data where it was installed and writing only to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game.cpp -- see game.h.
 #include "support/game.h"
 

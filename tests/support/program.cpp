@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.cpp -- see program.h.
 #include "support/program.h"
 

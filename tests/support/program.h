@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.h -- one of our programs run the way a player or a script runs
 // it: a process of its own, headless, in a folder of its own, with an input
 // script; and what it leaves behind read back.

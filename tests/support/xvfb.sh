@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # xvfb.sh -- the start that the window tests written as scripts share,
 # sourced once they have set $tools (the programs they need besides Xvfb)
 # and $logs (the files of $work that a failure shows).  Skips the test

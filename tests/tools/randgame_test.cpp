@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random games: the generator is the same for a seed wherever it runs, and
 // a fixed handful of seeds plays through against this build's game (the
 // sanitizer build's, in that build): damaged player files, damaged data

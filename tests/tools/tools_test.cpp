@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host tools: the lzss command and mkdata on a small fixture.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkdata -- builds the game's data folder from the editable sources.
 //
 //   mkdata ASSETS OUT [LIST]

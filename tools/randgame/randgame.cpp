@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // randgame -- random games: a seeded generator of input scripts that goes
 // through every screen of the game, and a runner that plays them headless,
 // with random machine settings and, in part of the games, damaged player

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clock.cpp -- machine time, waits and interrupt points.
 //
 // Time is kept in clocks of the 1193182 Hz timer since boot, so the BIOS

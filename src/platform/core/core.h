@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // core.h -- the core of the virtual PC, which every other layer builds on:
 // the address space, the port table, the interrupt controller and the
 // vector table, machine time with its waits, events and interrupt points,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // files.cpp -- dos_fopen: host files as DOS streams.
 //
 // A text stream translates as the DOS run-time does: '\n' is written as

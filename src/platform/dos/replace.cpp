@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // replace.cpp -- replacing a file whole: a new file beside the old one,
 // flushed to the disk, then renamed over it; and the leftovers of saves
 // that were killed half-way.

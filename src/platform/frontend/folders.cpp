@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // folders.cpp -- finding the data folder and the player folder.
 #include "platform/frontend/folders.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // folders.h -- where a program's files are: the data folder it reads and
 // the player folder its own files go to; and the host's folders as the
 // front end names them.

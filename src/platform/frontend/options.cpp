@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // options.cpp -- the command line in the usual GNU form (--opt value,
 // --opt=value), read against one table of options, each of which sets a
 // setting (settings.cpp checks them all).  Nothing here opens, makes or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.cpp -- the FIZZPOP_* settings: one table of their forms and
 // defaults, read and checked against it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png.cpp -- the PNG writer for screen shots of both hosts.
 #include <png.h>
 

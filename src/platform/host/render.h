@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render.h -- what the hosts share to draw the screen: its pixels and the
 // machine's font, the paletted picture a window keeps up to date cell by
 // cell, scaled with our own nearest-neighbour scaler, the rectangles that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's DOS current folder as the overlay of the player folder over
 // the data folder: reads fall back to the data, writes, renames and deletes
 // land in the player folder, and the data folder is never written.  And

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A session played in the window and played back headless.  Under Xvfb,
 # xdotool plays a short game (Enter on the title screen, the button held
 # and the mouse swept, clicks, a key, F10, a name for the hall of fame,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound card: its DSP as a driver programs it through the ports, its
 // interrupts, and what reaches the audio output.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_audio.cpp -- the sound device: 48 kHz mono, a buffer of about 20 ms,
 // fed through SDL's queue.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_host.cpp -- the front end that people play on: a window, the sound
 // device, keyboard, mouse and stick, on the machine's real clock.
 //

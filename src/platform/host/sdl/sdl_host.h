@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_host.h -- the parts of the SDL2 front end and what they tell each other.
 //
 // sdl_host.cpp owns SDL's start and stop and the event loop; it hands each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_input.cpp -- keyboard, mouse and stick, from SDL's events to the
 // machine's keyboard controller, mouse driver and game port.
 //

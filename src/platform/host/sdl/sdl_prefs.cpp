@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_prefs.cpp -- the window as the player left it: full screen or not,
 // its scale, its size and place, and whether it pauses when it loses the
 // focus, kept in "window.cfg" in the player folder (the game's own

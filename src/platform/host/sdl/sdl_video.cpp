@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_video.cpp -- the window: the picture the machine presents, scaled to
 // a 4:3 box (a VGA monitor shows 320x200 as tall as 320x240), by a whole
 // number when one fits, centred on black.

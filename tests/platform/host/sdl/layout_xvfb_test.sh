@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A French player's keys in the window.  Under Xvfb with a window manager
 # (a bare Xvfb keeps its US keymap whatever setxkbmap says) and the layout
 # set to fr, xdotool presses the keys that type c, a, q and y there (and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL front end: its pure helpers, and the host itself on SDL's dummy
 // video and audio drivers, fed with SDL events pushed into its queue.
 #include <SDL.h>

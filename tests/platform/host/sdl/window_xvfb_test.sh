@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window as a player handles it, under Xvfb with a window manager:
 #   - its size and place are remembered: moved and resized by xdotool, it
 #     opens there again next time;
