@@ -140,6 +140,7 @@ int start_video(std::string* why) {
   if (!machine_setting("SDL_VIDEODRIVER").empty()) {  // the player chose
     if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
     *why = std::string("cannot start the window (") + SDL_GetError() + ")" + headless;
+    SDL_Quit();  // what the failed start did take (its D-Bus connection) goes
     return 1;
   }
   std::string x = machine_setting("DISPLAY"), wayland = machine_setting("WAYLAND_DISPLAY");
@@ -153,6 +154,7 @@ int start_video(std::string* why) {
   *why = x.empty() ? "cannot reach the Wayland display " + wayland
                    : "cannot reach the X display " + x;
   *why += std::string(" (") + SDL_GetError() + ")" + headless;
+  SDL_Quit();
   return 1;
 }
 

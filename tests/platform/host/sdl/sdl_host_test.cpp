@@ -841,6 +841,9 @@ TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
   for (const auto& c : cases) {
     std::map<std::string, std::string> vars = c.vars;
     vars["FIZZPOP_HOST"] = "sdl";
+    // The sanitizers' settings of the run (SDL's failed start keeps some of
+    // its D-Bus library's memory, which is no leak of ours).
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) vars["ASAN_OPTIONS"] = asan;
     Outcome r = run_program({.exe = FIZZPOP_EXE, .folder = dir(), .vars = vars, .output = dir() + "/stdout"});
     EXPECT_EQ(r.status, 1) << c.says;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
