@@ -16,3 +16,23 @@ fizzpop_deps() {
   $sudo apt-get update -qq || return 1
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq $missing
 }
+
+# The web version (./play --web): Debian's emscripten, and dpkg-dev to
+# unpack the source packages of zlib and libpng that tools/web/libs.sh
+# builds with it.  Its tests add Debian's chromium, driven by npm's
+# playwright-core (tests/web/package.json), and npm itself where Node
+# came without it.
+FIZZPOP_WEB_PACKAGES="emscripten dpkg-dev nodejs"
+FIZZPOP_WEB_TEST_PACKAGES="chromium"
+
+fizzpop_web_deps() {
+  FIZZPOP_PACKAGES="$FIZZPOP_WEB_PACKAGES $*" fizzpop_deps
+}
+
+fizzpop_web_test_deps() {
+  npm=""
+  command -v npm >/dev/null 2>&1 || npm=npm
+  fizzpop_web_deps $FIZZPOP_WEB_TEST_PACKAGES $npm || return 1
+  [ -f tests/web/node_modules/playwright-core/package.json ] ||
+    (cd tests/web && npm ci --no-audit --no-fund --silent)
+}

@@ -29,7 +29,7 @@ list(FILTER FIZZPOP_SOURCES EXCLUDE REGEX "/src/platform/host/(sdl|web)/")
 add_library(fizzpop_lib STATIC ${FIZZPOP_SOURCES} ${WEB_DIR}/web_libc.cpp)
 target_include_directories(fizzpop_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(fizzpop_lib PUBLIC FIZZPOP_VERSION="${PROJECT_VERSION}")
-target_compile_options(fizzpop_lib PUBLIC -O2)
+target_compile_options(fizzpop_lib PUBLIC -Os)
 target_link_libraries(fizzpop_lib PUBLIC web_png web_z)
 
 set(FIZZPOP_DATA_FILES zemo.lcr fptitle.lcr fpplay.lcr fp.gsk fp.gso fpsfx.dbk fpsfx.dbo readme.txt)
@@ -42,19 +42,25 @@ endforeach()
 
 # Emscripten's links of 3.1.6: -O1 and above run Debian's acorn, found
 # through NODE_PATH (set by ./play --web and the tests).
-set(WEB_LINK -O2 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set(WEB_LINK -Os -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
 
 # The site: the game's waits sleep in the browser's event loop.  They are
 # reached through the host's table of functions, so indirect calls are
 # instrumented too; the unwound stack of the game's deepest waits needs
-# more than the default 4 KB.
+# more than the default 4 KB.  Code that never reaches a wait stays as it
+# is (a third less code to send): the C++ and C libraries, zlib and libpng,
+# whose callbacks are all ours and never wait.
+set(WEB_NEVER_WAIT "std::*" "void.std::*" "bool.std::*" "int.std::*" "virtual.thunk.to.std::*"
+  "__cxxabiv1::*" "png_*" "deflate*" "inflate*" "*printf*" "*scanf*" "strto*")
+list(JOIN WEB_NEVER_WAIT "','" WEB_NEVER_WAIT)
 add_executable(fizzpop_site ${CMAKE_SOURCE_DIR}/src/main.cpp ${WEB_DIR}/web_host.cpp ${WEB_DIR}/web_input.cpp)
 target_link_libraries(fizzpop_site PRIVATE fizzpop_lib)
 set_target_properties(fizzpop_site PROPERTIES OUTPUT_NAME fizzpop SUFFIX .js
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
   LINK_DEPENDS "${WEB_DIR}/page/page.js;${WEB_DIR}/web_page.js;${WEB_DATA_DEPENDS}")
 target_link_options(fizzpop_site PRIVATE ${WEB_LINK} -sENVIRONMENT=web -sASYNCIFY=1
-  -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['web_page_sleep']" -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=['web_page_sleep']"
+  "-sASYNCIFY_REMOVE=['${WEB_NEVER_WAIT}']" -sFORCE_FILESYSTEM=1 -lidbfs.js
   --js-library ${WEB_DIR}/web_page.js --pre-js ${WEB_DIR}/page/page.js ${WEB_PRELOAD})
 add_custom_command(TARGET fizzpop_site POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/page/index.html ${CMAKE_BINARY_DIR}/site/index.html)
