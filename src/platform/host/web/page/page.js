@@ -8,7 +8,8 @@
 
 const PLAYER = '/player';              // the player folder, kept in IndexedDB
 const SESSION = '/tmp/session.rec';    // this session's recording, written at its end
-const PLAYBACK = '/tmp/playback.rec';  // a recording opened on the page
+const PLAYBACK = '/tmp/playback.rec';  // a recording opened on the page,
+const PLAYBACK_HOME = '/tmp/playback'; // played in a folder of its own
 const STASH = 'fizzpop-playback';      // where it waits for the reload that plays it
 const RATE = 48000;                    // AUDIO_RATE of host.h
 const LEAD = 0.08;                     // seconds of sound queued ahead of the player
@@ -547,6 +548,7 @@ const page = Module.page = {
       sound: () => this.audio && { state: this.audio.ctx.state, underruns: this.audio.underruns,
                                    buffers: this.audio.buffers, idle: this.audio.idle },
       running: () => this.running,
+      playing: () => this.playing,
     };
   },
 };
@@ -569,8 +571,10 @@ Module.preRun.push(() => {
     page.watchSaves();
     removeRunDependency('player-folder');
   });
+  // The page's game has no user, home or path: Emscripten's stand-ins
+  // (USER=web_user and the like) stay out of its environment.
+  for (const name of ['USER', 'LOGNAME', 'PATH', 'PWD', 'HOME', 'LANG', '_']) ENV[name] = undefined;
   ENV.FIZZPOP_DATA = '/data';
-  ENV.FIZZPOP_HOME = PLAYER;
   // (No destructuring here: Emscripten's minifier of 3.1.6 mangles it.)
   new URLSearchParams(location.search).forEach((v, k) => {
     if (LINK_SETTINGS.test(k) && (k !== '_DEBUG' || /^\d+$/.test(v))) ENV[k] = v;
@@ -581,9 +585,15 @@ Module.preRun.push(() => {
     const bin = atob(stash), bytes = new Uint8Array(bin.length);
     for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
     FS.writeFile(PLAYBACK, bytes);
+    // Its files stay there to be looked at (window.fizzpop.read); the
+    // player's own are never touched.
+    FS.mkdir(PLAYBACK_HOME);
+    ENV.FIZZPOP_HOME = PLAYBACK_HOME;
     ENV.FIZZPOP_PLAY = PLAYBACK;
+    page.playing = true;
     page.status('Playing a recording: Esc stops it.');
   } else {
+    ENV.FIZZPOP_HOME = PLAYER;
     ENV.FIZZPOP_RECORD = SESSION;
   }
 });
