@@ -17,10 +17,12 @@ let shots;
 test.before(() => {
   const dir = S.tempDir('shots');
   const r = S.runGame('native', dir, [], {
-    FIZZPOP_SCRIPT: writeScript(dir, 'wait 20\nshot logo\nwait 130\nshot title\nquit\n'), FIZZPOP_SHOTS: dir,
+    FIZZPOP_SCRIPT: writeScript(dir, 'wait 20\nshot logo\nwait 130\nshot title\nkey g\nwait 40\nshot extended\nquit\n'),
+    FIZZPOP_SHOTS: dir,
   });
   assert.strictEqual(r.status, 0, r.out);
-  shots = { logo: S.readPng(path.join(dir, 'logo.png')), title: S.readPng(path.join(dir, 'title.png')) };
+  shots = {};
+  for (const s of ['logo', 'title', 'extended']) shots[s] = S.readPng(path.join(dir, s + '.png'));
 });
 
 function writeScript(dir, text) {
@@ -70,6 +72,12 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     // The logo first, then the title screen, as the native game shows them.
     await S.until(() => S.canvas(page).then(c => S.alike(c, shots.logo)), v => v > 0.9, 5000);
     await S.until(() => S.canvas(page).then(c => S.alike(c, shots.title)), v => v > 0.9, 15000);
+    // A table of the old form, every score 0, so that any catch makes it;
+    // read at the next start.
+    await page.evaluate(() => window.fizzpop.write('/player/fpc.dat', new Uint8Array(9200)));
+    await S.sleep(500);
+    await page.reload();
+    await S.until(() => S.canvas(page).then(c => S.alike(c, shots.title)), v => v > 0.9, 15000);
 
     // PLAY, then the button starts the wave; the mouse moves the buckets.
     await page.mouse.click(...await S.at(page, 74, 90));
@@ -93,17 +101,20 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     await S.sleep(7000);
     await typeFrench(page, 'Amaz');
     await page.keyboard.press('Enter');
-    await S.until(() => S.pageFile(page, '/player/fpc.dat'), f => f && f.includes('Amaz'), 5000);
+    // The table, with the entry and its replay.
     await S.until(() => page.evaluate(() => window.fizzpop.files('/player/replays')), l => l.length === 1, 5000);
+    await S.sleep(1000);
+    const table = await S.canvas(page);
 
     // Extended mode and fine sensitivity on the title screen, then Esc,
     // Y and a key on the goodbye screen end the game; the page offers its
     // recording.
     await page.keyboard.press('Escape');
-    await S.sleep(2500);
+    await S.until(() => S.canvas(page).then(c => S.alike(c, shots.title)), v => v > 0.8, 15000);
+    await S.sleep(1000);
     await page.keyboard.press('g');
     await page.keyboard.press('c');
-    await S.sleep(500);
+    await S.sleep(2500);  // the title takes keys again once the mode is shown
     await page.keyboard.press('Escape');
     await S.sleep(1500);
     await page.keyboard.press('y');
@@ -125,6 +136,16 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     for (const f of ['fizzpop.cfg', 'fpc.dat'])
       assert.ok(files[f].equals(await S.pageFile(page, '/player/' + f)), `${f} after the reload`);
     assert.deepStrictEqual(await page.evaluate(() => window.fizzpop.files('/player/replays')).then(l => l.length), 1);
+    // The title says Extended mode, as left; back in Classic mode its hall
+    // of fame shows the entry as before (the rows above the last score).
+    const modeText = c => ({ w: 120, h: 12, px: Uint32Array.from({ length: 120 * 12 }, (_, i) => c.px[(100 + Math.floor(i / 120)) * 320 + 200 + i % 120]) });
+    await S.until(() => S.canvas(page).then(c => S.alike(modeText(c), modeText(shots.extended))), v => v === 1, 15000);
+    await S.sleep(1000);
+    await page.keyboard.press('g');
+    await S.sleep(2500);
+    await page.keyboard.press('h');
+    const top = c => ({ w: c.w, h: 320, px: c.px.subarray(0, c.w * 320) });
+    await S.until(() => S.canvas(page).then(c => S.alike(top(c), top(table))), v => v > 0.99, 5000);
 
     // The downloaded recording, played back natively: the same log and files.
     const home = path.join(work, 'headless');
@@ -133,6 +154,12 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     assert.strictEqual(r.status, 0, r.out);
     for (const [f, bytes] of Object.entries(files))
       assert.ok(bytes.equals(fs.readFileSync(path.join(home, f))), `${f} of the native playback`);
+    // The name typed on the French keyboard is the one in the table: the
+    // Classic table printed (Ctrl+L, a key for the game's makers).
+    const print = S.runGame('native', path.join(work, 'game'), ['--home', home, '--script',
+      writeScript(work, 'wait 200\nkey g\nwait 60\nkey h\nwait 60\ndown lctrl\nkey l\nup lctrl\nwait 30\n')], { VTX: '1' });
+    assert.strictEqual(print.status, 0, print.out);
+    assert.match(fs.readFileSync(path.join(home, 'printer.out'), 'latin1'), /^ 1: +\d+ Amaz /m);
     assert.deepStrictEqual(b.problems, []);
   } finally {
     await b.close();

@@ -100,13 +100,14 @@ async function canvas(page) {
   return { w: r.w, h: r.h, px: Uint32Array.from(r.px) };
 }
 
-// Waits until test(value of fn) holds; the last value otherwise.
+// Waits until test(value of fn) holds; the last value otherwise.  A page
+// that is navigating meanwhile answers nothing yet.
 async function until(fn, test, ms, step = 100) {
   const end = Date.now() + ms;
   let v;
   while (Date.now() < end) {
-    v = await fn();
-    if (test(v)) return v;
+    try { v = await fn(); } catch (e) { if (!/context was destroyed|navigation/i.test(e.message)) throw e; v = undefined; }
+    if (v !== undefined && test(v)) return v;
     await sleep(step);
   }
   throw new Error(`gave up after ${ms} ms waiting; last: ${typeof v === 'object' ? JSON.stringify(v).slice(0, 200) : v}`);

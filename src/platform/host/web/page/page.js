@@ -76,7 +76,7 @@ const page = Module.page = {
 
   sleep(ms, wakeUp) {
     this.wakeUp = wakeUp;
-    const done = () => { this.timer = 0; const w = this.wakeUp; this.wakeUp = null; if (w) w(); };
+    const done = () => { this.timer = 0; const w = this.wakeUp; this.wakeUp = null; if (w) this.resume(w); };
     if (ms <= 0) { this.channel.port2.postMessage(0); this.onMessage = done; return; }
     this.timer = setTimeout(done, Math.ceil(ms));
   },
@@ -88,7 +88,17 @@ const page = Module.page = {
     this.timer = 0;
     const w = this.wakeUp;
     this.wakeUp = null;
-    setTimeout(w, 0);
+    setTimeout(() => this.resume(w), 0);
+  },
+
+  // The program goes on from its sleep; its end comes back as Emscripten's
+  // ExitStatus, which is no error of the page's.
+  resume(wakeUp) {
+    try {
+      wakeUp();
+    } catch (e) {
+      if (!e || e.name !== 'ExitStatus') throw e;
+    }
   },
 
   draw(heap, ptr, pw, ph, x, y, w, h) {
@@ -475,6 +485,15 @@ const page = Module.page = {
   },
 
   // ------------------------------------------------------------ recordings
+  // A file of the program's, for the player: the program keeps some
+  // readable by itself alone (the session's recording), the page reads
+  // them all.
+  read(path) {
+    const was = FS.ignorePermissions;
+    FS.ignorePermissions = true;
+    try { return FS.readFile(path); } finally { FS.ignorePermissions = was; }
+  },
+
   files(dir) {
     try { return FS.readdir(dir).filter(n => n !== '.' && n !== '..'); } catch (e) { return []; }
   },
@@ -489,7 +508,7 @@ const page = Module.page = {
     for (const n of names) {
       const b = document.createElement('button');
       b.textContent = n;
-      b.onclick = () => this.download(FS.readFile(PLAYER + '/replays/' + n), n);
+      b.onclick = () => this.download(this.read(PLAYER + '/replays/' + n), n);
       list.appendChild(b);
     }
   },
@@ -517,11 +536,13 @@ const page = Module.page = {
     if (document.pointerLockElement) document.exitPointerLock();
     if (this.audio) this.audio.ctx.close().catch(() => {});
     this.el.again.hidden = false;
-    const rec = (() => { try { return FS.readFile(SESSION); } catch (e) { return null; } })();
-    if (rec && rec.length) {
+    // The recording is written as the program ends, after this call.
+    setTimeout(() => {
+      const rec = (() => { try { return this.read(SESSION); } catch (e) { return null; } })();
+      if (!rec || !rec.length) return;
       this.el.session.hidden = false;
       this.el.session.onclick = () => this.download(rec, 'session.rec');
-    }
+    }, 0);
     this.status(status ? 'The game ended (status ' + status + ').' : 'The game has ended.');
     this.save(() => { if (this.afterExit) this.afterExit(); });
   },
@@ -544,7 +565,8 @@ const page = Module.page = {
     window.fizzpop = {
       // For the page's tests and the curious: the player's files and the sound's figures.
       files: (dir = PLAYER) => this.files(dir),
-      read: path => FS.readFile(path),
+      read: path => this.read(path),
+      write: (path, bytes) => { FS.writeFile(path, bytes); this.save(); },
       sound: () => this.audio && { state: this.audio.ctx.state, underruns: this.audio.underruns,
                                    buffers: this.audio.buffers, idle: this.audio.idle },
       running: () => this.running,
@@ -563,6 +585,11 @@ Module.printErr = line => {
 Module.onExit = status => page.ended(status);
 Module.preRun = Module.preRun || [];
 Module.preRun.push(() => {
+  // Every sleep of the program goes through the page, so that its end
+  // inside one is no error (the sleeps of Emscripten's own fsync, which
+  // saves the player's file to IndexedDB, included).
+  const handleSleep = Asyncify.handleSleep;
+  Asyncify.handleSleep = startAsync => handleSleep(wakeUp => startAsync(v => page.resume(() => wakeUp(v))));
   FS.mkdir(PLAYER);
   FS.mount(IDBFS, {}, PLAYER);
   addRunDependency('player-folder');
