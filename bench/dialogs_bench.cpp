@@ -12,17 +12,18 @@
 #include "input/keyboard.h"
 #include "input/tick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {
 
 void boot_headless() {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::fprintf(stderr, "cannot boot: %s\n", why.c_str());
+  if (session_boot(cfg, &why) != 0) std::fprintf(stderr, "cannot boot: %s\n", why.c_str());
   keyb_reset();
   tick_reset();
   screen_reset();

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/frontend/session.h"
 #include "platform/machine.h"
 
 namespace {
 
 void BM_EmsMapCall(benchmark::State& state) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::abort();
+  if (session_boot(cfg, &why) != 0) std::abort();
   Regs r;
   r.x.ax = 0x4300;
   r.x.bx = 8;

@@ -13,7 +13,8 @@
 #include "graphics/lzss.h"
 #include "graphics/picture.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -21,11 +22,11 @@ namespace {
 const std::string kPicture = std::string(FIZZPOP_DATA_DIR) + "/fpplay.lcr";
 
 void boot_headless() {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::fprintf(stderr, "cannot boot: %s\n", why.c_str());
+  if (session_boot(cfg, &why) != 0) std::fprintf(stderr, "cannot boot: %s\n", why.c_str());
   vdr_reset();
   rixfile_reset();
 }

@@ -7,18 +7,19 @@
 
 #include "input/joystick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {
 
 void boot_with_stick(double pos, bool connected) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::abort();
+  if (session_boot(cfg, &why) != 0) std::abort();
   joy_reset();
   machine_joy_axis(0, pos);
   machine_joy_axis(1, pos);

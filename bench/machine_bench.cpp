@@ -8,22 +8,23 @@
 #include <chrono>
 #include <string>
 
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/selftest.h"
 
 namespace {
 
 void boot(const Host* host, std::map<std::string, std::string> env) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host;
   cfg.trap_exit = true;
   cfg.env = std::move(env);
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::abort();
+  if (session_boot(cfg, &why) != 0) std::abort();
 }
 
 // 100000 ticks (about 92 minutes of machine time) of the self-test on the

@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -20,14 +21,14 @@ namespace {
 constexpr uint16_t SB = 0x220;
 
 void boot_on(const Host* host, std::map<std::string, std::string> env = {}) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host;
   cfg.trap_exit = true;
   cfg.env = std::move(env);
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   cfg.env["FIZZPOP_MAXTICKS"] = "0";  // no end to the run
   std::string why;
-  if (machine_boot(cfg, &why) != 0) std::abort();
+  if (session_boot(cfg, &why) != 0) std::abort();
 }
 
 // --------------------------------------------- the program, by the ports

@@ -11,9 +11,10 @@
 #include "game/config.h"
 #include "input/keyboard.h"
 #include "input/tick.h"
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "resources/brk.h"
 #include "resources/db.h"
@@ -35,13 +36,13 @@ const Host listener = {"bench", true, true, nullptr, nullptr, nullptr, virtual_w
 
 // The game's sound start-up on a fresh machine, in the data folder.
 void start_sound() {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = &listener;
   cfg.trap_exit = true;
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   cfg.env["FIZZPOP_MAXTICKS"] = "0";
   std::string why;
-  if (machine_boot(cfg, &why) != 0 || dos_chdir(FIZZPOP_DATA_DIR) != 0) std::abort();
+  if (session_boot(cfg, &why) != 0 || dos_chdir(FIZZPOP_DATA_DIR) != 0) std::abort();
   keyb_reset();
   tick_reset();
   emm_state_reset();

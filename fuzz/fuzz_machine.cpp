@@ -9,7 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "support/modules.h"
 
@@ -44,7 +45,7 @@ void fuzz_machine_start() {
 }
 
 void fuzz_reboot(const std::map<std::string, std::string>& env) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
@@ -53,7 +54,7 @@ void fuzz_reboot(const std::map<std::string, std::string>& env) {
   cfg.env["FIZZPOP_MAXTICKS"] = "0";
   for (auto& [k, v] : env) cfg.env[k] = v;
   std::string why;
-  if (machine_boot(cfg, &why) != 0) {
+  if (session_boot(cfg, &why) != 0) {
     fprintf(stderr, "fizzpop-fuzz: %s\n", why.c_str());
     abort();
   }

@@ -10,7 +10,8 @@
 
 #include "fuzz_machine.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 
 namespace {
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_write(script, data, size);
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   cfg.env = {{"FIZZPOP_EPOCH", "946728000"},
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              {"FIZZPOP_SHOTS", shots},
              {"FIZZPOP_MAXTICKS", "400"}};
   std::string why;
-  int status = machine_boot(cfg, &why);
+  int status = session_boot(cfg, &why);
   if (status != 0) {
     // "<script>:<line>: <reason>: <the line>"
     std::string head = std::string(script) + ":";

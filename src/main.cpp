@@ -1,7 +1,7 @@
 // main.cpp -- the program: boots the virtual PC on the chosen host and runs
 // the game on it.
-#include "platform/host/host.h"
-#include "platform/machine.h"
+#include "platform/frontend/program.h"
+#include "platform/host.h"
 
 void GameMain();
 
@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
 #else
   const Host* window = host_sdl();
 #endif
-  return machine_main(argc, argv, window, GameMain, &fizzpop);
+  return program_main(argc, argv, window, GameMain, &fizzpop);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "graphics/lzss.h"
-#include "platform/machine.h"
+#include "platform/frontend/session.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   // The coder's working memory is a machine's far heap: a bare machine,
   // with no screen and no input, is enough.
   std::string why;
-  if (machine_boot(MachineConfig{}, &why) != 0) {
+  if (session_boot(SessionConfig{}, &why) != 0) {
     std::fprintf(stderr, "lzss: %s\n", why.c_str());
     return 1;
   }

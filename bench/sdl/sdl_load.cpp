@@ -21,9 +21,9 @@
 
 #include "pattern.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/program.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
-#include "platform/machine.h"
 
 namespace {
 
@@ -183,5 +183,5 @@ int main(int argc, char** argv) {
   }
   host = *host_sdl();
   host.present = watched_present;
-  return machine_main(argc, argv, &host, entry);
+  return program_main(argc, argv, &host, entry);
 }

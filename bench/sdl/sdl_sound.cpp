@@ -20,7 +20,8 @@
 #include "input/keyboard.h"
 #include "input/tick.h"
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/frontend/program.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "resources/emm.h"
 #include "sound/blaster.h"
@@ -120,5 +121,5 @@ int main(int argc, char** argv) {
   if (argc > 1) plays = std::max(1, std::atoi(argv[1]));
   host = *host_sdl();
   host.audio = watched_audio;
-  return machine_main(argc, argv, &host, entry);
+  return program_main(argc, argv, &host, entry);
 }

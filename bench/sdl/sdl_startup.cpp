@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "game/game_main.h"
-#include "platform/host/host.h"
+#include "platform/frontend/program.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 
@@ -88,5 +89,5 @@ int main(int argc, char** argv) {
   host = *host_sdl();
   host.present = timed_present;
   host.wait = timed_wait;
-  return machine_main(argc, argv, &host, GameMain);
+  return program_main(argc, argv, &host, GameMain);
 }

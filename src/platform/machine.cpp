@@ -1,132 +1,24 @@
-// machine.cpp -- booting the virtual PC: every device and service is reset
-// here, in one place, for the program and for each test alike.
+// machine.cpp -- the virtual PC put together: every device and service is
+// reset here, in one place, for the program and for each test alike, and
+// wired to the core's board; and every function of machine.h, the hosts'
+// and the front end's way into the machine.
 #include "platform/machine.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <vector>
 
-#include "platform/core.h"
-#include "platform/folders.h"
-#include "platform/host/host.h"
-#include "platform/recording.h"
-
-extern char** environ;
+#include "platform/bios/bios.h"
+#include "platform/core/core.h"
+#include "platform/dos/kernel.h"
+#include "platform/host.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
-std::map<std::string, std::string> settings;
-std::string host_folder;  // see MachineConfig
-
-// A number from the environment, or fallback when unset or malformed.
-long long number(const std::string& name, long long fallback, long long lo, long long hi) {
-  auto it = settings.find(name);
-  if (it == settings.end() || it->second.empty()) return fallback;
-  char* end = nullptr;
-  long long v = std::strtoll(it->second.c_str(), &end, 10);
-  if (*end) return fallback;
-  return v < lo ? lo : v > hi ? hi : v;
-}
+std::map<std::string, std::string> settings;  // the host's environment
+std::string host_folder, player_path;          // see MachineSetup
 
 void on_signal(int) { clock_signal(); }
-
-// The last name of a path ("" when that is no file's name).
-std::string last_name(const std::string& path) {
-  std::string last = path.substr(path.rfind('/') + 1);
-  return last == "." || last == ".." ? "" : last;
-}
-
-// The machine as it is set up, as a recording keeps it: everything a
-// playback must set up the same way, and no more (a file the machine
-// writes to is kept by its last name only, for the playback's own folder).
-std::map<std::string, std::string> machine_as_set(const MachineConfig& cfg, const ClockKind& kind,
-                                                  int64_t epoch, uint64_t max_ticks) {
-  std::map<std::string, std::string> m;
-  m["FIZZPOP_EPOCH"] = std::to_string(epoch);
-  m["FIZZPOP_MAXTICKS"] = std::to_string(max_ticks);
-  m["FIZZPOP_CONV_KB"] = std::to_string(number("FIZZPOP_CONV_KB", 560, 0, 600));
-  m["FIZZPOP_EMS_PAGES"] = std::to_string(number("FIZZPOP_EMS_PAGES", 256, 0, 2048));
-  m["FIZZPOP_EMS_VERSION"] = machine_setting("FIZZPOP_EMS_VERSION");
-  m["FIZZPOP_MOUSE"] = machine_setting("FIZZPOP_MOUSE") == "0" ? "0" : "1";
-  m["FIZZPOP_SB"] = machine_setting("FIZZPOP_SB") == "0" ? "0" : "1";
-  if (settings.count("BLASTER")) m["BLASTER"] = settings["BLASTER"];
-  std::string printer = machine_setting("FIZZPOP_PRINTER");
-  m["FIZZPOP_PRINTER"] = last_name(printer.empty() ? "printer.out" : printer);
-  for (const char* com : {"FIZZPOP_COM1", "FIZZPOP_COM2", "FIZZPOP_COM3", "FIZZPOP_COM4"})
-    if (!machine_setting(com).empty()) m[com] = last_name(machine_setting(com));
-  m["TZ"] = machine_tz();
-  m["clock"] = kind.virtual_clock ? "virtual" : "real";
-  m["presents"] = kind.presents ? "1" : "0";
-  m["typematic"] = cfg.host && cfg.host->machine_typematic ? "1" : "0";
-  m["argv0"] = cfg.argv0;
-  return m;
-}
-
-// Reads and checks the recording to play, and sets up its folders: the
-// data folder found as for any start (the digest of its files must be the
-// recording's), and for the player folder --home, else a folder made for
-// the playback alone.
-bool playback_prepare(const std::string& path, const Folders& folders, const std::string& home,
-                      RecordingFile* r, MachineConfig* cfg, std::string* why) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    uint8_t buf[65536];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-      bytes.insert(bytes.end(), buf, buf + n);
-    bool bad = std::ferror(f);
-    std::fclose(f);
-    if (bad) {
-      *why = "it cannot be read";
-      return false;
-    }
-  } else {
-    *why = "it cannot be read";
-    return false;
-  }
-  if (!recfile_unpack(bytes, cfg->version, r, why)) return false;
-  std::string data = folders.data;
-  Digest here = rec_data_digest(
-      cfg->data_files, [&](const std::string& n) { return data.empty() ? n : data + "/" + n; });
-  if (here != r->data) {
-    *why = "it was recorded with other data files";
-    return false;
-  }
-  cfg->player_ok = true;
-  if (!home.empty()) {
-    char cwd[PATH_MAX];
-    cfg->player_folder =
-        home[0] == '/' || !::getcwd(cwd, sizeof cwd) ? home : std::string(cwd) + "/" + home;
-    return true;
-  }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/fizzpop-play-XXXXXX";
-  if (!::mkdtemp(folder.data())) {
-    *why = "cannot make a folder to play it in (" + std::string(std::strerror(errno)) + ")";
-    return false;
-  }
-  cfg->player_folder = folder;
-  cfg->play_folder_own = true;
-  return true;
-}
-
-const char* const MACHINE_KEYS[] = {
-    "FIZZPOP_EPOCH",       "FIZZPOP_MAXTICKS", "FIZZPOP_CONV_KB", "FIZZPOP_EMS_PAGES",
-    "FIZZPOP_EMS_VERSION", "FIZZPOP_MOUSE",    "FIZZPOP_SB",      "BLASTER",
-    "FIZZPOP_PRINTER",     "FIZZPOP_COM1",     "FIZZPOP_COM2",    "FIZZPOP_COM3",
-    "FIZZPOP_COM4",
-};
-
-std::string recorded(const RecordingFile& r, const char* key) {
-  auto it = r.machine.find(key);
-  return it == r.machine.end() ? "" : it->second;
-}
 
 // The machine's own words in low memory: equipment, memory size.
 void bios_data_area() {
@@ -134,239 +26,203 @@ void bios_data_area() {
   mem_wr16(BDA_MEMORY_KB, 640);
 }
 
-const char* const cp437_high[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+struct KeyName {
+  const char* name;
+  uint8_t scan;
+  bool ext;
 };
-const char* const cp437_low[32] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+
+const KeyName key_names[] = {
+    {"esc", 0x01, false},       {"enter", 0x1C, false},     {"space", 0x39, false},
+    {"backspace", 0x0E, false}, {"tab", 0x0F, false},       {"f1", 0x3B, false},
+    {"f2", 0x3C, false},        {"f3", 0x3D, false},        {"f4", 0x3E, false},
+    {"f5", 0x3F, false},        {"f6", 0x40, false},        {"f7", 0x41, false},
+    {"f8", 0x42, false},        {"f9", 0x43, false},        {"f10", 0x44, false},
+    {"f11", 0x57, false},       {"f12", 0x58, false},       {"up", 0x48, true},
+    {"down", 0x50, true},       {"left", 0x4B, true},       {"right", 0x4D, true},
+    {"pgup", 0x49, true},       {"pgdn", 0x51, true},       {"home", 0x47, true},
+    {"end", 0x4F, true},        {"ins", 0x52, true},        {"del", 0x53, true},
+    {"lctrl", 0x1D, false},     {"rctrl", 0x1D, true},      {"lalt", 0x38, false},
+    {"ralt", 0x38, true},       {"lshift", 0x2A, false},    {"rshift", 0x36, false},
+    {"scrolllock", 0x46, false}, {"capslock", 0x3A, false}, {"numlock", 0x45, false},
+    {"break", 0x46, true},      {"minus", 0x0C, false},     {"equals", 0x0D, false},
+    {"period", 0x34, false},    {"comma", 0x33, false},     {"slash", 0x35, false},
+    {"semicolon", 0x27, false}, {"quote", 0x28, false},     {"backquote", 0x29, false},
+    {"backslash", 0x2B, false}, {"lbracket", 0x1A, false},  {"rbracket", 0x1B, false},
 };
+
+// The US layout: unshifted and shifted characters of scan codes 02h..35h.
+const char layout_plain[] = "\0\0" "1234567890-=\b\t" "qwertyuiop[]\n\0" "asdfghjkl;'`\0\\" "zxcvbnm,./";
+const char layout_shift[] = "\0\0" "!@#$%^&*()_+\0\0" "QWERTYUIOP{}\0\0" "ASDFGHJKL:\"~\0|" "ZXCVBNM<>?";
 
 }  // namespace
 
-std::map<std::string, std::string> host_environment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; e && *e; e++) {
-    std::string s = *e;
-    size_t eq = s.find('=');
-    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+int machine_boot(const MachineSetup& m, std::string* why) {
+  settings = m.settings;
+  host_folder = m.host_folder;
+  player_path = m.player_path;
+  board = Board{.key = kbc_host_key,
+                .mouse_move = mouse_host_move,
+                .mouse_to = mouse_host_to,
+                .mouse_button = mouse_host_button,
+                .joy_axis = gameport_host_axis,
+                .joy_button = gameport_host_button,
+                .joy_connect = gameport_host_connect,
+                .kbc_busy = kbc_busy,
+                .kbc_update = kbc_update,
+                .frame = machine_frame,
+                .frame_index = vga_frame_index,
+                .frame_time = vga_frame_time,
+                .close = runtime_close,
+                .exiting = runtime_exiting,
+                .end = runtime_end};
+  if (!journal_reset(m.recorder, m.record, m.play, why)) return 2;
+  overlay_reset(m.data_folder, m.player_folder, m.player_ok, m.player_path);
+  mem_reset();
+  ports_reset();
+  vectors_reset();
+  pic_reset();
+  clock_reset(m.host, ClockKind{m.virtual_clock, m.presents}, m.epoch, m.max_ticks);
+  farheap_reset(m.conv_kb);
+  files_reset();
+  runtime_configure(m.env, m.argv0, m.printer, m.tmp_folder, m.trap_exit);
+  runtime_exit_note(m.exit_note);
+  bios_data_area();
+  conio_reset();
+  video_bios_reset();
+  bios_time_reset();
+  vga_reset();
+  kbc_reset(m.typematic);
+  bios_keyboard_reset();
+  dos_reset();
+  mouse_reset(m.mouse);
+  pit_reset();
+  audio_reset();
+  speaker_reset();
+  gameport_reset();
+  uart_reset(m.com, overlay_append);
+  dma_reset();
+  sblaster_reset(m.sound_card, m.blaster);
+  ems_reset(m.ems_pages, m.ems_version);
+
+  if (m.signals) {
+    std::signal(SIGTERM, on_signal);
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGHUP, on_signal);
   }
-  return env;
+  // What the host hands over while it starts belongs to the recording too.
+  journal_begin(RecPoint::start);
+  int status = m.host && m.host->start ? m.host->start(why) : 0;
+  journal_end(0, 0);
+  return status;
 }
 
-std::string machine_player_folder() {
-  return host_folder.empty() ? overlay_player_path() : host_folder;
+// ------------------------------------------------------------ host input
+
+void machine_key(uint8_t scan, bool extended, bool down) { journal_key(scan, extended, down); }
+void machine_mouse_move(int dx, int dy) { journal_mouse_move(dx, dy); }
+void machine_mouse_to(int x, int y) { journal_mouse_to(x, y); }
+void machine_mouse_button(int button, bool down) { journal_mouse_button(button, down); }
+void machine_joy_axis(int axis, double pos) { journal_joy_axis(axis, pos); }
+void machine_joy_button(int button, bool down) { journal_joy_button(button, down); }
+void machine_joy_connect(bool connected) { journal_joy_connect(connected); }
+void machine_close() { journal_close(); }
+
+bool machine_input_waiting() {
+  return kbc_busy() || (cpu_if && pic_pending()) || close_pending() || journal_stopping();
 }
+
+bool machine_playing() { return journal_playing(); }
+
+bool machine_mouse_relative() { return mouse_relative(); }
+
+bool machine_key_by_name(const std::string& name, uint8_t* scan, bool* extended) {
+  for (const KeyName& k : key_names) {
+    if (name == k.name) {
+      *scan = k.scan;
+      *extended = k.ext;
+      return true;
+    }
+  }
+  if (name.size() == 1) {
+    bool shift;
+    if (machine_key_for_char(name[0], scan, &shift) && !shift && name[0] > ' ') {
+      *extended = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool machine_key_for_char(char c, uint8_t* scan, bool* shift) {
+  if (c == 0) return false;
+  if (c == ' ') {
+    *scan = 0x39;
+    *shift = false;
+    return true;
+  }
+  if (c == 27) {
+    *scan = 0x01;
+    *shift = false;
+    return true;
+  }
+  for (uint8_t s = 2; s < sizeof layout_plain - 1; s++) {
+    if (layout_plain[s] == c || layout_shift[s] == c) {
+      *scan = s;
+      *shift = layout_plain[s] != c;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ what it shows
+
+HostFrame machine_frame() {
+  HostFrame f;
+  f.text = vga_mode() == 3;
+  f.pixels = mem_at(0xA0000);
+  f.dac = vga_dac();
+  f.cells = mem_at(0xB8000);
+  text_cursor(&f.cursor_col, &f.cursor_row);
+  uint16_t shape = text_cursor_shape();
+  int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+  f.cursor_start = start;
+  f.cursor_end = end;
+  uint64_t frame = vga_frame_index(clock_now());
+  // The cursor blinks every 8 refreshes, blinking characters every 16.
+  bool shape_on = !(shape & 0x2000) && start <= end && f.cursor_row < 25 && f.cursor_col < 80;
+  f.cursor_visible = shape_on && (frame / 8) % 2 == 0;
+  f.blink_visible = (frame / 16) % 2 == 0;
+  f.blink_enabled = vga_blink();
+  if (!mouse_text_cell(&f.mouse_col, &f.mouse_row)) f.mouse_col = f.mouse_row = -1;
+  return f;
+}
+
+uint8_t machine_video_mode() { return vga_mode(); }
+const uint8_t* machine_vga() { return mem_at(0xA0000); }
+const uint8_t* machine_dac() { return vga_dac(); }
+const uint8_t* machine_text() { return mem_at(0xB8000); }
+std::string machine_text_row(int r) { return text_row(r); }
+std::string cp437_to_utf8(const std::string& s) { return conio_utf8(s); }
+
+double machine_seconds() { return double(clock_now()) / PIT_HZ; }
+uint64_t machine_ticks() { return clock_ticks_since_boot(); }
+uint64_t machine_time_of_tick(uint64_t n) { return clock_time_of_tick(n); }
+
+std::string machine_player_folder() { return host_folder.empty() ? player_path : host_folder; }
 
 std::string machine_setting(const std::string& name) {
   auto it = settings.find(name);
   return it == settings.end() ? "" : it->second;
 }
 
-std::string cp437_to_utf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x80) out += cp437_high[c - 0x80];
-    else if (c < 0x20) out += cp437_low[c];
-    else if (c == 0x7F) out += "⌂";
-    else out += char(c);
-  }
-  return out;
+// ------------------------------------------------------------ for the front end
+
+std::vector<uint8_t> machine_points() { return journal_points(); }
+void machine_watch(unsigned speed) { clock_watch(speed); }
+std::string machine_read_path(const std::string& name) { return overlay_where(name); }
+bool machine_save(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return replace_whole(path, bytes);
 }
-
-int machine_boot(const MachineConfig& cfg, std::string* why) {
-  settings = cfg.env;
-  ClockKind kind{!cfg.host || cfg.host->virtual_clock, cfg.host && cfg.host->present};
-  std::map<std::string, std::string> dos_env = settings;
-  std::string argv0 = cfg.argv0;
-  bool typematic = cfg.host && cfg.host->machine_typematic;
-  if (cfg.play) {
-    // The recorded machine, whatever shows it; the program's environment is
-    // what it asked of it then.
-    const RecordingFile& r = *cfg.play;
-    for (const char* key : MACHINE_KEYS) settings.erase(key);
-    for (const char* key : MACHINE_KEYS)
-      if (r.machine.count(key)) settings[key] = recorded(r, key);
-    // The machine's own files go into the playback's folder, whatever the
-    // recording says.
-    for (const char* key :
-         {"FIZZPOP_PRINTER", "FIZZPOP_COM1", "FIZZPOP_COM2", "FIZZPOP_COM3", "FIZZPOP_COM4"}) {
-      if (!settings.count(key)) continue;
-      settings[key] = last_name(settings[key]);
-      if (settings[key].empty()) settings[key] = std::string(key + 8) + ".out";
-    }
-    kind = ClockKind{recorded(r, "clock") != "real", recorded(r, "presents") == "1"};
-    typematic = recorded(r, "typematic") == "1";
-    argv0 = recorded(r, "argv0");
-    dos_env.clear();
-    for (const Found& f : r.env)
-      if (f.value) dos_env[f.name] = *f.value;
-    dos_env["FIZZPOP_PRINTER"] = settings["FIZZPOP_PRINTER"];
-    ::setenv("TZ", recorded(r, "TZ").c_str(), 1);
-    ::tzset();
-  } else if (machine_setting("FIZZPOP_SB") != "0" && !settings.count("BLASTER")) {
-    // A DOS machine with the card names it in its start-up files.
-    settings["BLASTER"] = "A220 I5 D1 T3";
-    dos_env["BLASTER"] = settings["BLASTER"];
-  }
-  int64_t epoch = number("FIZZPOP_EPOCH", int64_t(std::time(nullptr)), 0, INT32_MAX);
-  uint64_t max_ticks = kind.virtual_clock || cfg.play
-                           ? uint64_t(number("FIZZPOP_MAXTICKS", 100000, 0, LLONG_MAX))
-                           : 0;
-
-  rec_reset();
-  overlay_reset(cfg.data_folder, cfg.player_folder, cfg.player_ok);
-  host_folder = cfg.host_folder;
-  RecordingSetup setup;
-  setup.version = cfg.version;
-  setup.data_files = cfg.data_files;
-  setup.speed = cfg.speed;
-  if (cfg.play) {
-    if (!rec_play(setup, *cfg.play, overlay_player_path(), cfg.play_folder_own, why)) return 2;
-  } else if (cfg.record) {
-    setup.data =
-        rec_data_digest(cfg.data_files, [](const std::string& n) { return overlay_read(n); });
-    setup.machine = machine_as_set(cfg, kind, epoch, max_ticks);
-    setup.record = cfg.record_file;
-    if (cfg.player_ok) setup.replays = overlay_player_path() + "/replays";
-    rec_record(setup);
-  }
-  mem_reset();
-  ports_reset();
-  vectors_reset();
-  pic_reset();
-  clock_reset(cfg.host, kind, epoch, max_ticks);
-  heap_reset(uint32_t(number("FIZZPOP_CONV_KB", 560, 0, 600)));
-  files_reset();
-  runtime_configure(dos_env, argv0, cfg.trap_exit);
-  runtime_exit_note(cfg.exit_note);
-  bios_data_area();
-  conio_reset();
-  video_bios_reset();
-  bios_time_reset();
-  vga_reset();
-  kbd_reset(typematic);
-  bios_keyboard_reset();
-  dos_reset();
-  mouse_reset(machine_setting("FIZZPOP_MOUSE") != "0");
-  pit_reset();
-  audio_reset();
-  speaker_reset();
-  gameport_reset();
-  uart_reset(settings);
-  dma_reset();
-  blaster_reset(machine_setting("FIZZPOP_SB") != "0", machine_setting("BLASTER"));
-  ems_reset(uint32_t(number("FIZZPOP_EMS_PAGES", 256, 0, 2048)), machine_setting("FIZZPOP_EMS_VERSION"));
-
-  if (cfg.signals) {
-    std::signal(SIGTERM, on_signal);
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGHUP, on_signal);
-  }
-  // What the host hands over while it starts belongs to the recording too.
-  rec_begin(RecPoint::start);
-  int status = cfg.host && cfg.host->start ? cfg.host->start(why) : 0;
-  rec_end(0, 0);
-  return status;
-}
-
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
-                 const ProgramInfo* program) {
-  MachineConfig cfg;
-  cfg.env = host_environment();
-  const char* name = program ? program->name : "fizzpop";
-  if (program) {
-    CommandLine cl =
-        options_read(*program, std::vector<std::string>(argv + (argc > 0), argv + argc), cfg.env);
-    if (cl.status >= 0) {
-      std::fputs(cl.out.c_str(), stdout);
-      std::fputs(cl.err.c_str(), stderr);
-      return cl.status;
-    }
-    cfg.env = cl.env;
-  } else if (std::string bad = options_check_settings(name, cfg.env); !bad.empty()) {
-    std::fputs(bad.c_str(), stderr);
-    return 2;
-  }
-  cfg.signals = true;
-  char exe[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  cfg.argv0 = n > 0 ? std::string(exe, size_t(n)) : (argc > 0 ? argv[0] : name);
-  auto setting = [&](const char* key) {
-    auto it = cfg.env.find(key);
-    return it == cfg.env.end() ? std::string() : it->second;
-  };
-  std::string choice = setting("FIZZPOP_HOST");
-  if (choice.empty()) choice = setting("FIZZPOP_SCRIPT").empty() ? "sdl" : "headless";
-  if (choice == "headless") {
-    cfg.host = host_headless();
-  } else if (sdl) {
-    cfg.host = sdl;
-  } else {
-    std::fprintf(stderr, "%s: this program has no window; FIZZPOP_HOST=headless runs it\n", name);
-    return 2;
-  }
-  Folders folders;
-  if (program) folders = folders_find(*program, cfg.env, cfg.argv0);
-  cfg.data_folder = folders.data;
-  cfg.player_folder = folders.player;
-  cfg.player_ok = folders.player_ok;
-  if (!folders.found) cfg.exit_note = folders_not_found(*program, folders);
-  RecordingFile recording;
-  if (program) {
-    cfg.version = program->version;
-    for (const char* const* f = program->data_files; f && *f; f++) cfg.data_files.push_back(*f);
-    std::string play = setting("FIZZPOP_PLAY");
-    cfg.record_file = setting("FIZZPOP_RECORD");
-    cfg.record = play.empty();
-    if (!play.empty()) {
-      std::string why;
-      if (!cfg.record_file.empty())
-        why = "--record and --play do not go together";
-      else if (!folders.found)
-        why = folders_not_found(*program, folders).substr(std::strlen(name) + 2);
-      else if (!playback_prepare(play, folders, setting("FIZZPOP_HOME"), &recording, &cfg, &why))
-        why = "cannot play " + play + ": " + why;
-      if (!why.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name, why.c_str());
-        return 2;
-      }
-      cfg.play = &recording;
-      // The window's settings and screenshots go to the player's own folder.
-      if (folders.player_ok) {
-        std::string problem = folders_prepare(*program, &folders);
-        if (problem.empty()) {
-          char cwd[PATH_MAX];
-          std::string here = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-          cfg.host_folder = folders.player.empty()     ? here
-                            : folders.player[0] == '/' ? folders.player
-                                                       : here + "/" + folders.player;
-        }
-      }
-      cfg.speed = unsigned(std::atoi(setting("FIZZPOP_SPEED").c_str()));
-      if (cfg.speed < 1) cfg.speed = 1;
-    }
-  }
-  std::string why;
-  int status = machine_boot(cfg, &why);
-  if (status != 0) {
-    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
-    rec_finish(status);
-    return status;
-  }
-  // Only a program that really starts makes its player folder.
-  if (program && folders.found && !cfg.play) {
-    std::string problem = folders_prepare(*program, &folders);
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
-  }
-  rec_watch_from_start();
-  entry();
-  dos_exit(0);
-}
+void machine_exit(int status) { dos_exit(status); }

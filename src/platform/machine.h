@@ -1,65 +1,88 @@
 // machine.h -- booting the virtual PC and feeding it from a host.
 //
-// Called by src/main.cpp (machine_main), by the host front ends (the input
-// functions below, the screen and audio they show) and by the test fixture
-// in tests/support/machine.h.  Game code uses dos.h only.
+// Called by the front end (frontend/, which reads the program's command
+// line and settings and boots the machine for a session), by the host
+// front ends (the input functions below, the screen and audio they show)
+// and by the tests.  Game code uses dos.h only.  Everything declared here
+// is defined in machine.cpp, beside this file, but for the numbers of a
+// recording at the end (core/journal.cpp, which writes the points with them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-
 struct Host;
-struct RecordingFile;
 
-// How to boot: the host, the machine's DOS environment (FIZZPOP_* settings
-// are read from it too) and the program's path.
-struct MachineConfig {
+// The session's recorder, which the front end sets up (frontend/
+// recording.cpp): the machine tells it what the program read of the world,
+// so that a recording holds what the session started from, and hands it
+// the program's replay calls (dos.h) and its end.  The points of the
+// session the machine keeps itself (machine_points).
+struct Recorder {
+  // A variable of the DOS environment the program asked for (null: unset).
+  void (*env_asked)(const std::string& name, const char* value);
+  // A player file the program read (name relative to the player folder,
+  // the host path read from), or is about to replace whole.
+  void (*file_read)(const std::string& name, const std::string& path);
+  void (*file_written)(const std::string& name);
+  // Playing: whether the name is a data file, read from the data folder.
+  bool (*data_file)(const std::string& name);
+  // The program ends with this status (also when the machine cannot start).
+  void (*finish)(int status);
+  void (*replay_start)();
+  void (*replay_keep)(const char* table, uint32_t score, int32_t when);
+  void (*replay_held)(const char* table, const uint32_t* scores, const int32_t* whens, int count);
+};
+
+// How to build the machine: the host, the PC and the program's start, with
+// every setting read already (the front end reads them from the FIZZPOP_*
+// variables, frontend/settings.cpp).
+struct MachineSetup {
   const Host* host = nullptr;
-  std::map<std::string, std::string> env;
-  std::string argv0 = "FIZZPOP.EXE";
+  // The clock: virtual (time moves only where the program waits) or the
+  // host's real one; whether the host shows frames (waits then end at the
+  // display's refreshes); whether the keyboard repeats held keys itself.
+  bool virtual_clock = true, presents = false, typematic = false;
+  int64_t epoch = 0;       // calendar seconds at boot
+  uint64_t max_ticks = 0;  // the window counts as closed after so many ticks; 0 never
+  uint32_t conv_kb = 0;    // free conventional memory at start
+  uint32_t ems_pages = 0;  // 0: no EMS driver
+  std::string ems_version;
+  bool mouse = false, sound_card = false;
+  std::string blaster;   // the card's BLASTER line
+  std::string printer;   // the file the printer stream appends to
+  std::string com[4];    // the files of the serial ports; "" no such port
+  // The program's DOS environment, its path (argument zero), and the
+  // host's environment, of which hosts read their own settings.
+  std::map<std::string, std::string> env, settings;
+  std::string argv0;
   // The data folder and the player folder over it (see overlay_reset in
-  // core.h); "" is the current folder.  player_ok false: no player folder.
-  std::string data_folder, player_folder;
+  // dos/kernel.h); "" is the current folder.  player_ok false: no player
+  // folder.  player_path: the player folder as an absolute path.
+  std::string data_folder, player_folder, player_path;
   bool player_ok = true;
-  // Printed on standard error after the final text screen at exit.
-  std::string exit_note;
+  // Where the host keeps its own files (window settings, screenshots): ""
+  // the player folder.
+  std::string host_folder;
+  // The host's folder for temporary files, where a playback makes its own.
+  std::string tmp_folder;
+  std::string exit_note;   // printed on standard error after the final text screen at exit
   bool trap_exit = false;  // dos_exit throws DosExit instead of ending the process
   bool signals = false;    // SIGTERM, SIGINT and SIGHUP request a close
-  // The session recording (recording.h): with record set the session is
-  // recorded (to record_file at its end, when that is not "", and each game
-  // that enters a hall of fame into the player folder's replays/); with
-  // play set, that recording is played in the player folder, speed times
-  // faster than recorded when it is watched.
+  // The session's points: recorded (record) or played back (play, the
+  // points of a recording), and the recorder told along the way.
+  const Recorder* recorder = nullptr;
   bool record = false;
-  std::string record_file;
-  const RecordingFile* play = nullptr;
-  bool play_folder_own = false;  // the player folder was made for the playback: removed at its end
-  // Where the host keeps its own files (window settings, screenshots): ""
-  // the player folder.  A playback's is the player's own folder.
-  std::string host_folder;
-  unsigned speed = 1;
-  std::string version;                  // the program's, which a recording names
-  std::vector<std::string> data_files;  // its data files, whose digest a recording names
+  const std::vector<uint8_t>* play = nullptr;
 };
 
 // Resets every device and service, then starts the host.  Returns 0, or
-// the exit status to end with when the host cannot start (a one-line reason
-// is in *why).
-int machine_boot(const MachineConfig& cfg, std::string* why);
-// Boots with the host chosen by FIZZPOP_HOST / FIZZPOP_SCRIPT, runs entry,
-// and ends through dos_exit(0) if entry returns.  sdl may be null.  With
-// program, the command line is the program's options (options.h); without
-// it the arguments are the caller's own.  Either way a malformed FIZZPOP_*
-// setting ends the run with status 2 before anything starts.
-int machine_main(int argc, char** argv, const Host* sdl, void (*entry)(),
-                 const ProgramInfo* program = nullptr);
-
-// The environment of the host process, as a map.
-std::map<std::string, std::string> host_environment();
+// the exit status to end with when the machine cannot start (a one-line
+// reason is in *why).
+int machine_boot(const MachineSetup& setup, std::string* why);
 
 // What dos_exit throws when the machine was booted with trap_exit: the
 // status, what the final text screen wrote to standard output, and the
@@ -124,5 +147,34 @@ uint64_t machine_time_of_tick(uint64_t n);
 // a recording plays, the player's own folder, not the playback's.
 std::string machine_player_folder();
 
-// A setting of the machine's environment ("" when unset), for hosts.
+// A variable of the host's environment ("" when unset), for hosts.
 std::string machine_setting(const std::string& name);
+
+// ------------------------------------------------------------ for the front end
+// The session's points so far, ended as a recording file ends them.
+std::vector<uint8_t> machine_points();
+// A playback is watched from here on, speed times faster than recorded.
+void machine_watch(unsigned speed);
+// Where the program's DOS folder reads name from (the player folder's copy
+// when there is one, else the data folder's).
+std::string machine_read_path(const std::string& name);
+// Writes bytes as the file at path, whole: beside it first, flushed to the
+// disk, then renamed over it.  False with errno set, path as it was.
+bool machine_save(const std::string& path, const std::vector<uint8_t>& bytes);
+// The program returned from its entry: it ends as dos_exit(status) ends it.
+[[noreturn]] void machine_exit(int status);
+
+// The numbers of a recording, as the points and the recording file keep
+// them: unsigned LEB128, and zigzag for signed ones (0, -1, 1, -2, ...).
+void varint_put(std::vector<uint8_t>* out, uint64_t v);
+inline void zigzag_put(std::vector<uint8_t>* out, int64_t v) {
+  varint_put(out, (uint64_t(v) << 1) ^ uint64_t(v >> 63));
+}
+// Reads at *pos; false when the bytes end first or the number is too long.
+bool varint_get(const std::vector<uint8_t>& in, size_t* pos, uint64_t* v);
+inline bool zigzag_get(const std::vector<uint8_t>& in, size_t* pos, int64_t* v) {
+  uint64_t u;
+  if (!varint_get(in, pos, &u)) return false;
+  *v = int64_t(u >> 1) ^ -int64_t(u & 1);
+  return true;
+}

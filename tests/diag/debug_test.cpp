@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/sanitizer.h"
+#include "platform/core/sanitizer.h"
 #include "support/module_test.h"
 
 namespace {

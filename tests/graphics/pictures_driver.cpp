@@ -7,7 +7,7 @@
 #include "graphics/picture.h"
 #include "graphics/screen.h"
 #include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/frontend/program.h"
 
 namespace {
 
@@ -45,4 +45,4 @@ void show_pictures() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return machine_main(argc, argv, nullptr, show_pictures); }
+int main(int argc, char** argv) { return program_main(argc, argv, nullptr, show_pictures); }

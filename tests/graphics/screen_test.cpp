@@ -9,7 +9,8 @@
 
 #include "diag/abort.h"
 #include "graphics/display.h"
-#include "platform/core.h"
+#include "platform/core/core.h"
+#include "platform/hw/hw.h"
 #include "support/graphics.h"
 
 namespace {

@@ -1,3 +1,4 @@
-// The program itself may include anything.
-#include "platform/core.h"
+// The program itself may include anything of the tree.
+#include "platform/core/core.h"
+#include "platform/frontend/options.h"
 #include "game/play.h"

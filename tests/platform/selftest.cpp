@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/host/host.h"
+#include "platform/host/render.h"
 #include "platform/selftest.h"
 
 namespace {

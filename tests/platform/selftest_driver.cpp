@@ -1,6 +1,6 @@
 // selftest_driver -- the machine's self-test (selftest.cpp beside it) as a
 // program of its own, for the scenario test of the hosts.
-#include "platform/machine.h"
+#include "platform/frontend/program.h"
 #include "platform/selftest.h"
 
-int main(int argc, char** argv) { return machine_main(argc, argv, nullptr, machine_selftest); }
+int main(int argc, char** argv) { return program_main(argc, argv, nullptr, machine_selftest); }

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "diag/abort.h"
-#include "platform/core.h"
+#include "platform/core/core.h"
 #include "resources/brk.h"
 #include "support/sound.h"
 

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "sound/mixer.h"
 #include "sound/settings.h"
 #include "support/sound.h"
@@ -141,12 +142,12 @@ TEST_F(Blaster, MixedSoundReachesTheOutput) {
                                   sink->insert(sink->end(), s, s + n);
                                   return true;
                                 }};
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = &listener;
   cfg.trap_exit = true;
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   std::string why;
-  ASSERT_EQ(machine_boot(cfg, &why), 0);
+  ASSERT_EQ(session_boot(cfg, &why), 0);
   sb_state_reset();
   mix_state_reset();
   snd_state_reset();

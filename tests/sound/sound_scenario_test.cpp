@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/host.h"
 #include "support/program.h"
 #include "support/sound.h"
 

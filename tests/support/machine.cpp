@@ -9,8 +9,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ void MachineTest::TearDown() {
 }
 
 void MachineTest::boot(const std::map<std::string, std::string>& env) {
-  MachineConfig cfg;
+  SessionConfig cfg;
   cfg.host = host_headless();
   cfg.trap_exit = true;
   for (const char* name : {"PATH", "TMPDIR"}) {
@@ -49,7 +51,7 @@ void MachineTest::boot(const std::map<std::string, std::string>& env) {
   cfg.env["FIZZPOP_EPOCH"] = "946728000";
   for (auto& [k, v] : env) cfg.env[k] = v;
   std::string why;
-  ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+  ASSERT_EQ(session_boot(cfg, &why), 0) << why;
 }
 
 void MachineTest::press(const std::string& key) { key_event(key, true); }
@@ -85,7 +87,7 @@ void MachineTest::stick_button(int button, bool down) { machine_joy_button(butto
 void MachineTest::settle() {
   for (int i = 0; i < 10000; i++) {
     machine_service();
-    if (!kbd_busy() && !(cpu_if && pic_pending())) return;
+    if (!kbc_busy() && !(cpu_if && pic_pending())) return;
   }
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host/render.h"
 #include "support/text.h"
 
 class GlyphSheetTest : public TextTest {

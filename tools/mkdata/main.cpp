@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "mkdata.h"
-#include "platform/machine.h"
+#include "platform/frontend/session.h"
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   // The LZSS coder's working memory is a machine's far heap: a bare
   // machine, with no screen and no input, is enough.
   std::string why;
-  if (machine_boot(MachineConfig{}, &why) != 0) {
+  if (session_boot(SessionConfig{}, &why) != 0) {
     std::fprintf(stderr, "mkdata: %s\n", why.c_str());
     return 1;
   }

@@ -3,7 +3,7 @@
 // of code page 437 built from their strokes.  Other characters are blank.
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host/render.h"
 
 namespace {
 

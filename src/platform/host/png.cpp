@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host/render.h"
 
 namespace {
 

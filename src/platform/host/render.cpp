@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/host.h"
-#include "platform/host/picture.h"
+#include "platform/host/render.h"
 
 namespace {
 

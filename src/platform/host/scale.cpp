@@ -3,7 +3,7 @@
 // palette lookup and the scaling, and only where the picture changed.
 #include <cstring>
 
-#include "platform/host/picture.h"
+#include "platform/host/render.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Keeps to the order: its own folder, lower folders, the seam.
+// Keeps to the order: its own folder, lower folders, its door.
 #include <cstdio>
 #include "game/play.h"
 #include "play_local.h"

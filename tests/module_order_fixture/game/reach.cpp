@@ -1,3 +1,3 @@
-// Reaches past the seam into the machine.
+// Reaches past its door into the machine.
 #include "platform/dos.h"
-#include "platform/core.h"
+#include "platform/core/core.h"

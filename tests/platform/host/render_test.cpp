@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/host/host.h"
-#include "platform/host/picture.h"
+#include "platform/host.h"
+#include "platform/host/render.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/host/picture.h"
+#include "platform/host/render.h"
 
 namespace {
 

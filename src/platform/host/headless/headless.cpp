@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
+#include "platform/host/render.h"
 #include "platform/machine.h"
 
 namespace {

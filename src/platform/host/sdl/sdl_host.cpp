@@ -14,7 +14,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/machine.h"
 

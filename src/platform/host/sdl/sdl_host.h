@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/picture.h"
+#include "platform/host/render.h"
 
 struct HostFrame;
 

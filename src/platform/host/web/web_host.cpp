@@ -23,8 +23,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/host.h"
-#include "platform/host/picture.h"
+#include "platform/host.h"
+#include "platform/host/render.h"
 #include "platform/machine.h"
 
 namespace {

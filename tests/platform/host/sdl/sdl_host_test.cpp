@@ -21,8 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core.h"
-#include "platform/host/host.h"
+#include "platform/core/core.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
 #include "support/program.h"
@@ -282,14 +283,14 @@ class SdlHostTest : public MachineTest {
 
   // player: the player folder ("" the current folder, "-" none at all).
   int boot_sdl(const std::map<std::string, std::string>& env, std::string* why, const std::string& player = "") {
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = host_sdl();
     cfg.trap_exit = true;
     cfg.env = env;
     cfg.player_folder = player == "-" ? "" : player;
     cfg.player_ok = player != "-";
     cfg.env["FIZZPOP_EPOCH"] = "946728000";
-    return machine_boot(cfg, why);
+    return session_boot(cfg, why);
   }
 
   static void push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }

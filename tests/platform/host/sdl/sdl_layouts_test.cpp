@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/frontend/session.h"
+#include "platform/host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "support/machine.h"
 
@@ -64,12 +65,12 @@ class SdlLayoutTest : public MachineTest {
     MachineTest::SetUp();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    MachineConfig cfg;
+    SessionConfig cfg;
     cfg.host = host_sdl();
     cfg.trap_exit = true;
     cfg.env = {{"SDL_VIDEODRIVER", "dummy"}, {"FIZZPOP_EPOCH", "946728000"}};
     std::string why;
-    ASSERT_EQ(machine_boot(cfg, &why), 0) << why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
     setvect(9, recorder);
     enable();
   }

@@ -1,0 +1,2 @@
+// An outside header where it belongs.
+#include <png.h>

@@ -1,0 +1,2 @@
+// The BIOS including a DOS header.
+#include "platform/dos/kernel.h"

@@ -1,0 +1,2 @@
+// A host including the front end's options.
+#include "platform/frontend/options.h"

@@ -1,0 +1,2 @@
+// A chip including SDL, quoted.
+#include "SDL.h"

@@ -1,0 +1,2 @@
+// A chip including a BIOS header.
+#include "platform/bios/bios.h"

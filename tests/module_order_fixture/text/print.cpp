@@ -1,0 +1,2 @@
+// An outside header where it does not belong.
+#include <png.h>
