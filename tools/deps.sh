@@ -26,7 +26,12 @@ FIZZPOP_WEB_PACKAGES="emscripten dpkg-dev nodejs"
 FIZZPOP_WEB_TEST_PACKAGES="chromium"
 
 fizzpop_web_deps() {
-  FIZZPOP_PACKAGES="$FIZZPOP_WEB_PACKAGES $*" fizzpop_deps
+  saved_packages=$FIZZPOP_PACKAGES
+  FIZZPOP_PACKAGES="$FIZZPOP_WEB_PACKAGES $*"
+  web_status=0
+  fizzpop_deps || web_status=$?
+  FIZZPOP_PACKAGES=$saved_packages
+  return $web_status
 }
 
 fizzpop_web_test_deps() {

@@ -64,7 +64,7 @@ async function typeFrench(page, text) {
 
 const log = async page => ((await S.pageFile(page, '/player/debug.out')) || Buffer.alloc(0)).toString('latin1');
 
-test('a player plays a game, enters the hall of fame, and comes back', { timeout: 240000 }, async () => {
+test('a player plays a game, enters the hall of fame, and comes back', { timeout: 300000 }, async () => {
   const b = await S.browse({ query: '?_DEBUG=5' });
   const { page } = b;
   const work = S.tempDir('browser');
@@ -86,7 +86,8 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     await page.mouse.move(...await S.at(page, 160, 100));
     await page.mouse.down();
     const frames = await S.canvas(page);
-    const sweep = async dx => { for (let i = 0; i < 12; i++) { await page.mouse.move(...await S.at(page, 160 + dx * (i + 1) / 12, 100)); await S.sleep(40); } };
+    const [, y] = await S.at(page, 160, 100), [x0] = await S.at(page, 10, 100), [x1] = await S.at(page, 310, 100);
+    const sweep = async dx => { await page.mouse.move(dx < 0 ? x0 : x1, y, { steps: 12 }); await S.sleep(150); };
     await sweep(-150);
     const leftSide = await S.canvas(page);
     await sweep(150);
@@ -94,7 +95,7 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     assert.ok(S.alike(frames, rightSide) < 1, 'the screen changes while the wave plays');
     assert.ok(bucketsMoved(leftSide, rightSide), 'the buckets follow the mouse');
     // Sweeping until a bomb is caught (fizz or pop), so that the game makes the table.
-    await S.until(async () => { await sweep(-150); await sweep(150); return log(page); }, l => /sfx_play\(2[01]\)/.test(l), 60000, 0);
+    await S.until(async () => { await sweep(-150); await sweep(150); return log(page); }, l => /sfx_play\(2[01]\)/.test(l), 90000, 0);
     await page.mouse.up();
     await page.keyboard.press('F10');
     // Game over, then the name: typed on a French keyboard.

@@ -1,0 +1,17 @@
+#!/bin/sh
+# The web version's benchmark, everything in one run: builds the site, then
+# measures it beside a bare canvas page and DOSBox in WebAssembly, each page
+# in its own fresh headless Chromium at a 960x720 canvas, and prints the
+# figures and the ratios against the targets (measure.js).
+#
+#   bench/web/run.sh [measure.js options]     e.g. --secs 20 --play-secs 60
+set -e
+cd "$(dirname "$0")/../.."
+. tools/deps.sh
+fizzpop_web_deps chromium nasm
+tools/web/build.sh --target fizzpop_site fizzpop_node fizzpop_node_asyncify
+cd bench/web
+[ -f node_modules/emulators/package.json ] || npm ci --no-audit --no-fund --silent
+FIZZPOP_NODE="$PWD/../../build-web/node/fizzpop.js" FIZZPOP_NODE_ASYNCIFY="$PWD/../../build-web/node-asyncify/fizzpop.js" \
+FIZZPOP_DATA_DIR="$PWD/../../build/data" CHROMIUM=/usr/bin/chromium \
+  exec node measure.js --game ../../build-web/site --out ../../build-web/bench "$@"
