@@ -203,19 +203,16 @@ async function firstPicture(srv, n = 5) {
 }
 
 // What ASYNCIFY costs the game: a 100000-tick headless run of the self-playing title screen
-// under Node, built as the site is (ASYNCIFY) and without (FIZZPOP_NODE_ASYNCIFY names the former).
+// under Node (the data on Emscripten's file system, as in the page), built as the site is
+// (ASYNCIFY) and without; the best of three each.
 function asyncifyCost() {
-  const plain = process.env.FIZZPOP_NODE, instrumented = process.env.FIZZPOP_NODE_ASYNCIFY, data = process.env.FIZZPOP_DATA_DIR;
-  if (!plain || !instrumented || !data || !fs.existsSync(instrumented)) return null;
+  const plain = process.env.FIZZPOP_BENCH_PLAIN, instrumented = process.env.FIZZPOP_BENCH_ASYNCIFY;
+  if (!plain || !instrumented || !fs.existsSync(plain) || !fs.existsSync(instrumented)) return null;
   const run = js => {
-    const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'fizzpop-bench-'));
-    for (const f of fs.readdirSync(data)) fs.copyFileSync(path.join(data, f), path.join(dir, f));
-    fs.writeFileSync(path.join(dir, 's'), 'wait 99990\n');
     const t0 = process.hrtime.bigint();
-    execSync(`node --no-experimental-fetch ${js} --script s`, { cwd: dir, env: { PATH: process.env.PATH, TZ: 'UTC', FIZZPOP_EPOCH: '946728000' }, stdio: 'ignore' });
-    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-    fs.rmSync(dir, { recursive: true, force: true });
-    return ms;
+    execSync(`node --no-experimental-fetch ${js}`, { stdio: 'ignore', env: { PATH: process.env.PATH, TZ: 'UTC',
+      FIZZPOP_HOST: 'headless', FIZZPOP_DATA: '/data', FIZZPOP_HOME: '/tmp', FIZZPOP_EPOCH: '946728000' } });
+    return Number(process.hrtime.bigint() - t0) / 1e6;
   };
   const best = js => Math.min(run(js), run(js), run(js));
   const a = best(plain), b = best(instrumented);

@@ -9,9 +9,9 @@ set -e
 cd "$(dirname "$0")/../.."
 . tools/deps.sh
 fizzpop_web_deps chromium nasm
-tools/web/build.sh --target fizzpop_site fizzpop_node fizzpop_node_asyncify
+tools/web/build.sh --target fizzpop_site fizzpop_bench_plain fizzpop_bench_asyncify
 cd bench/web
 [ -f node_modules/emulators/package.json ] || npm ci --no-audit --no-fund --silent
-FIZZPOP_NODE="$PWD/../../build-web/node/fizzpop.js" FIZZPOP_NODE_ASYNCIFY="$PWD/../../build-web/node-asyncify/fizzpop.js" \
-FIZZPOP_DATA_DIR="$PWD/../../build/data" CHROMIUM=/usr/bin/chromium \
+FIZZPOP_BENCH_PLAIN="$PWD/../../build-web/bench-plain/fizzpop.js" \
+FIZZPOP_BENCH_ASYNCIFY="$PWD/../../build-web/bench-asyncify/fizzpop.js" CHROMIUM=/usr/bin/chromium \
   exec node measure.js --game ../../build-web/site --out ../../build-web/bench "$@"

@@ -72,6 +72,12 @@ test('a player plays a game, enters the hall of fame, and comes back', { timeout
     // The logo first, then the title screen, as the native game shows them.
     await S.until(() => S.canvas(page).then(c => S.alike(c, shots.logo)), v => v > 0.9, 5000);
     await S.until(() => S.canvas(page).then(c => S.alike(c, shots.title)), v => v > 0.9, 15000);
+    // Ctrl+F5: the screen as a PNG download of 1600x1200, as the window saves it.
+    const [shot] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+F5')]);
+    assert.strictEqual(shot.suggestedFilename(), 'fizzpop0001.png');
+    await shot.saveAs(path.join(work, 'shot.png'));
+    const png = S.readPng(path.join(work, 'shot.png'));
+    assert.deepStrictEqual([png.w, png.h], [1600, 1200]);
     // A table of the old form, every score 0, so that any catch makes it;
     // read at the next start.
     await page.evaluate(() => window.fizzpop.write('/player/fpc.dat', new Uint8Array(9200)));

@@ -74,11 +74,20 @@ set_target_properties(fizzpop_node PROPERTIES OUTPUT_NAME fizzpop SUFFIX .js
 target_link_options(fizzpop_node PRIVATE ${WEB_LINK} -sENVIRONMENT=node -sNODERAWFS=1
   --pre-js ${WEB_DIR}/node_pre.js)
 
-# For the benchmark alone (bench/web/run.sh): the Node program with the
-# site's ASYNCIFY instrumentation, to weigh what it costs.
-add_executable(fizzpop_node_asyncify EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/main.cpp ${WEB_DIR}/web_node.cpp)
-target_link_libraries(fizzpop_node_asyncify PRIVATE fizzpop_lib)
-set_target_properties(fizzpop_node_asyncify PROPERTIES OUTPUT_NAME fizzpop SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node-asyncify)
-target_link_options(fizzpop_node_asyncify PRIVATE ${WEB_LINK} -sENVIRONMENT=node -sNODERAWFS=1
-  --pre-js ${WEB_DIR}/node_pre.js -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_REMOVE=['${WEB_NEVER_WAIT}']")
+# For the benchmark alone (bench/web/run.sh): the Node program with and
+# without the site's ASYNCIFY instrumentation, to weigh what it costs; both
+# on Emscripten's own file system with the data inside, as the site has it.
+set(WEB_EMBED)
+foreach(f ${FIZZPOP_DATA_FILES})
+  list(APPEND WEB_EMBED "SHELL:--embed-file ${FIZZPOP_WEB_DATA}/${f}@/data/${f}")
+endforeach()
+foreach(kind plain asyncify)
+  add_executable(fizzpop_bench_${kind} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/main.cpp ${WEB_DIR}/web_node.cpp)
+  target_link_libraries(fizzpop_bench_${kind} PRIVATE fizzpop_lib)
+  set_target_properties(fizzpop_bench_${kind} PROPERTIES OUTPUT_NAME fizzpop SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench-${kind})
+  target_link_options(fizzpop_bench_${kind} PRIVATE ${WEB_LINK} -sENVIRONMENT=node --pre-js ${WEB_DIR}/node_pre.js
+    ${WEB_EMBED})
+endforeach()
+target_link_options(fizzpop_bench_asyncify PRIVATE -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_REMOVE=['${WEB_NEVER_WAIT}']")

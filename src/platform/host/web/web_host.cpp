@@ -31,9 +31,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr auto BUSY = std::chrono::milliseconds(50);
-// Screen shots are 1600x1200, as in the window: each pixel of mode 13h 5
-// wide and 6 tall.
-constexpr int SHOT_W = 1600, SHOT_H = 1200;
 constexpr int EVENTS = 64;
 
 struct WebHost {
@@ -123,10 +120,16 @@ void present(const HostFrame& frame) {
     changed_rects(frame.changed, cell_cols(frame.text), CELL_ROWS, &wh.rects);
     for (PixelRect& r : wh.rects) r = PixelRect{r.x * cw, r.y * ch, r.w * cw, r.h * ch};
   }
+  // One draw a present, of the box around what changed.
+  int x0 = w, y0 = h, x1 = 0, y1 = 0;
   for (const PixelRect& r : wh.rects) {
     scale_rect(wh.same, wh.pic.pixels.data(), wh.rgba_of, 4, wh.rgba.data(), ptrdiff_t(w) * 4, r);
-    web_page_draw(wh.rgba.data(), w, h, r.x, r.y, r.w, r.h);
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w);
+    y1 = std::max(y1, r.y + r.h);
   }
+  if (x1 > x0 && y1 > y0) web_page_draw(wh.rgba.data(), w, h, x0, y0, x1 - x0, y1 - y0);
 }
 
 bool audio(const int16_t* samples, size_t count) {
@@ -141,18 +144,12 @@ const Host web_host = {"web", false, true, start, stop, poll, wait, present, aud
 
 bool web_save_shot(std::string* why) {
   if (wh.pic.pixels.empty()) picture_update(&wh.pic, machine_frame(), true);
-  ScaleMap map;
-  scale_map(&map, wh.pic.w, wh.pic.h, SHOT_W, SHOT_H);
-  uint32_t same[256];
-  for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
-  std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
-  scale_rect(map, wh.pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, wh.pic.w, wh.pic.h});
   // Made in the program's own temporary folder, handed to the browser as a
   // download, and gone again.
   char name[32];
   std::snprintf(name, sizeof name, "fizzpop%04d.png", ++wh.shots % 10000);
   std::string path = std::string("/tmp/") + name;
-  bool ok = png_write_indexed(path, big.data(), SHOT_W, SHOT_H, wh.pic.palette, wh.pic.colours);
+  bool ok = picture_shot_write(path, wh.pic);
   if (ok) web_page_download(path.c_str(), name);
   else *why = "it cannot be written";
   ::unlink(path.c_str());

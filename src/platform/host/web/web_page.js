@@ -21,4 +21,12 @@ mergeInto(LibraryManager.library, {
     Module.page.download(FS.readFile(UTF8ToString(path)), UTF8ToString(name));
   },
   web_page_say: function (line) { Module.page.say(UTF8ToString(line)); },
+  // A save's fsync: the page keeps the player's folder in IndexedDB in the
+  // background (page.save), so the game never stops for the browser's
+  // storage; a save that fails there is said on the page.  (Emscripten's
+  // own waits for a whole round of IndexedDB, twice a save.)
+  fd_sync: function (fd) {
+    Module.page.save();
+    return 0;
+  },
 });

@@ -12,7 +12,7 @@ const PLAYBACK = '/tmp/playback.rec';  // a recording opened on the page,
 const PLAYBACK_HOME = '/tmp/playback'; // played in a folder of its own
 const STASH = 'fizzpop-playback';      // where it waits for the reload that plays it
 const RATE = 48000;                    // AUDIO_RATE of host.h
-const LEAD = 0.08;                     // seconds of sound queued ahead of the player
+const LEAD = 0.1;                      // seconds of sound queued ahead of the player
 const MOST = 0.25;                     // more than this queued: the newest is dropped
 const BATCH = 1024;                    // samples gathered before they are queued
 
@@ -65,6 +65,9 @@ const page = Module.page = {
     this.canvas = this.el.screen;
     this.ctx = this.canvas.getContext('2d', { alpha: false });
     this.listen();
+    try {
+      if (/^J[1-9]/m.test(new TextDecoder().decode(this.read(PLAYER + '/joystick.fp')))) this.watchPads();
+    } catch (e) { /* no calibration yet: the stick is off */ }
     this.openAudio();
     this.layout();
   },
@@ -219,8 +222,6 @@ const page = Module.page = {
     c.addEventListener('pointermove', e => this.pointer(e, 'move'));
     c.addEventListener('pointerup', e => this.pointer(e, 'up'));
     c.addEventListener('pointercancel', e => this.pointer(e, 'up'));
-    window.addEventListener('gamepadconnected', e => this.padConnected(e.gamepad));
-    window.addEventListener('gamepaddisconnected', e => this.padGone(e.gamepad));
     // Closing the tab ends the game as a confirmed exit does, as far as the
     // page still runs.
     window.addEventListener('pagehide', () => { if (this.running) { this.push(8, 0, 0, 0); this.wake(); } });
@@ -233,6 +234,7 @@ const page = Module.page = {
     }
     const code = e.code;
     if (down) this.gesture();
+    if (down && (code === 'KeyJ' || (e.ctrlKey && code === 'Enter'))) this.watchPads();
     if (!down && this.taken.delete(code)) { e.preventDefault(); return; }
     const altgr = e.getModifierState && e.getModifierState('AltGraph');
     const ctrl = e.ctrlKey && !altgr, alt = e.altKey && !altgr;
@@ -324,6 +326,19 @@ const page = Module.page = {
   },
 
   // ------------------------------------------------------------ gamepads
+  // Looked for once the game's stick is on (its calibration file says so,
+  // or the player pressed J or Ctrl+Enter, which switch it on or calibrate
+  // it): a page that asks for gamepads has the browser poll for them all
+  // the time.
+  watchPads() {
+    if (this.pads.watched) return;
+    this.pads.watched = true;
+    window.addEventListener('gamepadconnected', e => this.padConnected(e.gamepad));
+    window.addEventListener('gamepaddisconnected', e => this.padGone(e.gamepad));
+    const there = [...(navigator.getGamepads ? navigator.getGamepads() : [])].find(p => p);
+    if (there) this.padConnected(there);
+  },
+
   padConnected(pad) {
     if (this.pads.index >= 0) return;  // the first one is the stick
     this.pads.index = pad.index;
@@ -372,7 +387,7 @@ const page = Module.page = {
     if (!AC) return;
     let ctx;
     try { ctx = new AC({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { return; }
-    this.audio = { ctx, next: 0, pending: new Float32Array(RATE), fill: 0, continuing: false,
+    this.audio = { ctx, next: 0, pending: new Float32Array(RATE), fill: 0, continuing: false, quiet: 0,
                    underruns: 0, buffers: 0, idle: false, idleTimer: 0 };
     if (ctx.state === 'running') this.soundOn();
     else if (this.el.sound) this.el.sound.hidden = false;
@@ -388,11 +403,20 @@ const page = Module.page = {
     const queued = Math.max(0, a.next - now) + a.fill / RATE;
     let from = 0;
     if (quiet === s.length) {
-      // Silence keeps a sound going only while little is queued.
-      if (queued === 0 || queued >= LEAD) { this.flush(); return 1; }
-    } else if (queued === 0) {
-      from = quiet;        // a sound from nothing: its quiet start is dropped
-      a.continuing = false;
+      // Silence goes on after a sound for as long as the lead, so that
+      // what follows soon keeps its place; then nothing is queued.
+      if (queued === 0 || queued >= LEAD || a.quiet >= LEAD * RATE) {
+        if (a.quiet >= LEAD * RATE) a.continuing = false;
+        this.flush();
+        return 1;
+      }
+      a.quiet += s.length;
+    } else {
+      a.quiet = 0;
+      if (queued === 0) {
+        from = quiet;        // a sound from nothing: its quiet start is dropped
+        a.continuing = false;
+      }
     }
     for (let i = from; i < s.length; i++) {
       if (a.fill === a.pending.length) this.flush();
