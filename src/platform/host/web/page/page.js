@@ -580,6 +580,8 @@ const page = Module.page = {
     el.replaysButton.onclick = () => this.showReplays();
     el.open.onchange = () => this.openRecording(el.open.files[0]);
     el.sound.onclick = () => this.gesture();
+    // A button clicked gives the keyboard back to the game.
+    document.addEventListener('click', e => { const b = e.target.closest && e.target.closest('button'); if (b) b.blur(); });
     document.addEventListener('dragover', e => e.preventDefault());
     document.addEventListener('drop', e => {
       e.preventDefault();
