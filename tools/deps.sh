@@ -8,6 +8,12 @@
 #   tests  play's, and what the tests, the benchmarks and the package's
 #          checks use (GoogleTest, Google Benchmark, Xvfb, lintian, ...)
 #   fuzz   play's, and clang with the compiler-rt of its own version
+#   web    play's (the data is made by the native build), and for the
+#          browser version (./play --web) Debian's emscripten, and
+#          dpkg-dev to unpack the source packages of zlib and libpng that
+#          tools/web/libs.sh builds with it
+#   webtests  web's, and Debian's chromium with npm's playwright-core
+#          (tests/web/package.json), which drive the site in its tests
 #
 # --dry-run prints the packages that would be installed, with everything
 # they bring along, and installs nothing.
@@ -15,6 +21,8 @@ FIZZPOP_PLAY_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev 
 FIZZPOP_TEST_PACKAGES="ccache libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox \
 x11-xkb-utils x11-utils xdotool desktop-file-utils appstream groff-base man-db dpkg-dev file lintian"
 FIZZPOP_FUZZ_PACKAGES="clang"
+FIZZPOP_WEB_PACKAGES="emscripten dpkg-dev nodejs"
+FIZZPOP_WEB_TEST_PACKAGES="chromium"
 
 # The packages of the list that are not installed.
 fizzpop_missing() {
@@ -69,8 +77,17 @@ fizzpop_deps() {
       }
       fizzpop_install "$rt"
       ;;
+    web) fizzpop_install $FIZZPOP_PLAY_PACKAGES $FIZZPOP_WEB_PACKAGES ;;
+    webtests)
+      # npm comes with some builds of Node and is a package of its own in Debian.
+      npm=""
+      command -v npm >/dev/null 2>&1 || npm=npm
+      fizzpop_install $FIZZPOP_PLAY_PACKAGES $FIZZPOP_WEB_PACKAGES $FIZZPOP_WEB_TEST_PACKAGES $npm || return 1
+      [ -n "${FIZZPOP_DRY_RUN:-}" ] || [ -f tests/web/node_modules/playwright-core/package.json ] ||
+        (cd tests/web && npm ci --no-audit --no-fund --silent)
+      ;;
     *)
-      echo "usage: tools/deps.sh [--dry-run] play|tests|fuzz" >&2
+      echo "usage: tools/deps.sh [--dry-run] play|tests|fuzz|web|webtests" >&2
       return 2
       ;;
   esac

@@ -99,6 +99,12 @@ void* farrealloc(void* block, uint32_t size);
 void farfree(void* block);
 // Free bytes above the highest allocated block.
 uint32_t farcoreleft();
+// The room a block of the far heap gives each of the program's own
+// pointers kept there: 8 bytes on every host (32-bit WebAssembly
+// included), so that the heap is laid out, and free memory counted, the
+// same wherever the program runs, and a recording plays the same.
+constexpr uint32_t FAR_PTR_BYTES = 8;
+static_assert(sizeof(void*) <= FAR_PTR_BYTES);
 
 // ------------------------------------------------- text console (conio)
 // These write the 80x25 colour text screen at B800:0000 in text mode.

@@ -83,7 +83,7 @@ void vgaprn_font_load(ShapeFont* font, const char* name) {
   font->loaded = 1;
   // At least one slot, so that a count of 0 is not mistaken for no memory.
   uint32_t slots = font->count > 0 ? uint32_t(font->count) : 1;
-  font->shapes = static_cast<vgashap**>(farcalloc(slots, sizeof(vgashap*)));
+  font->shapes = static_cast<vgashap**>(farcalloc(slots, FAR_PTR_BYTES));
   if (!font->shapes) ab_nomem("vgaprn_font_load: can't alloc fontp->shapes");
 
   std::snprintf(path, sizeof path, "%s.gsk", base);

@@ -23,8 +23,6 @@
 
 namespace {
 
-// Screen shots are 1600x1200: each pixel of mode 13h 5 wide and 6 tall.
-constexpr int SHOT_W = 1600, SHOT_H = 1200;
 // How long the title bar names a screenshot just saved.
 constexpr auto NOTE_TIME = std::chrono::seconds(4);
 
@@ -284,13 +282,6 @@ bool sdl_video_save_shot(std::string* said) {
     return false;
   }
   if (vid.pic.pixels.empty()) picture_update(&vid.pic, machine_frame(), true);
-  // Palette indices scaled as the window would show them at 1600x1200.
-  ScaleMap map;
-  scale_map(&map, vid.pic.w, vid.pic.h, SHOT_W, SHOT_H);
-  uint32_t same[256];
-  for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
-  std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
-  scale_rect(map, vid.pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, vid.pic.w, vid.pic.h});
   // The name is taken with O_EXCL, so an existing file (or link) is never
   // written through.
   for (int n = 1; n <= 9999; n++) {
@@ -304,7 +295,7 @@ bool sdl_video_save_shot(std::string* said) {
       return false;
     }
     ::close(fd);
-    if (png_write_indexed(*said, big.data(), SHOT_W, SHOT_H, vid.pic.palette, vid.pic.colours)) return true;
+    if (picture_shot_write(*said, vid.pic)) return true;
     ::unlink(said->c_str());
     *said += ": cannot be written";
     return false;
