@@ -21,7 +21,7 @@ function(fizzpop_gzip file)
   endif()
 endfunction()
 
-configure_file("${FIZZPOP_SOURCE_DIR}/dist/fizzpop.6" "${work}/fizzpop.6" @ONLY)
+configure_file("${FIZZPOP_MAN_PAGE}" "${work}/fizzpop.6" @ONLY)
 fizzpop_gzip("${work}/fizzpop.6")
 
 # The changelog in Debian's form, from NEWS: each "Fizzpop VERSION, DATE"
