@@ -38,3 +38,16 @@ window_manager() {
   wm=$!
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 }
+
+# Waits up to 60 s until the debug log FILE names the title screen's
+# opening sound (effect 10 or 15, asked for just before its fade-in), then
+# the fade's 18 steps and a margin: on a loaded machine the logo can take
+# far longer than its seven seconds, and keys pressed before the title
+# takes them are flushed.
+wait_title() {
+  for _ in $(seq 600); do
+    grep -qE 'sfx_play\(1[05]\)' "$1" 2>/dev/null && { sleep 3; return 0; }
+    sleep 0.1
+  done
+  fail "the title screen did not open (no opening sound in $1)"
+}

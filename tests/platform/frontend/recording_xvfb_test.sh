@@ -25,7 +25,7 @@ win=$(timeout 20 xdotool search --sync --name '^Fizzpop$' | head -1)
 [ -n "$win" ] || fail "no window"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
 xdotool mousemove --window "$win" 200 150
-sleep 9  # the logo, then the title screen's fade-in
+wait_title "$work/window/debug.out"
 xdotool mousemove --window "$win" 260 200 key Return
 sleep 3
 xdotool mousedown 1

@@ -18,12 +18,12 @@ logs="out wm.log"
 window_manager
 setxkbmap fr || fail "setxkbmap fr"
 
-SDL_AUDIODRIVER=dummy "$exe" --data "$data" --home "$work" --window >"$work/out" 2>&1 &
+_DEBUG=5 SDL_AUDIODRIVER=dummy "$exe" --data "$data" --home "$work" --window >"$work/out" 2>&1 &
 game=$!
 win=$(timeout 20 xdotool search --sync --name '^Fizzpop$' | head -1)
 [ -n "$win" ] || fail "no window"
 xdotool windowactivate --sync "$win" 2>/dev/null || true
-sleep 9  # the logo, then the title screen's fade-in
+wait_title "$work/debug.out"
 for k in c a q y Return; do
   xdotool key --clearmodifiers "$k"
   sleep 1

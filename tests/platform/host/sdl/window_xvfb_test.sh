@@ -70,7 +70,7 @@ echo "screenshot: named in the title bar, then gone"
 # --- Alt+Pause in a recorded game
 rm -f "$work/home/debug.out"
 start --window --record "$work/session.rec"
-sleep 9  # the logo, then the title screen's fade-in
+wait_title "$work/home/debug.out"
 xdotool mousemove --window "$win" 200 200 key Return
 sleep 3
 xdotool mousedown 1  # the wave starts: every bomb dropped is a sound with its tick
