@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording file: what goes in comes out, and each way a file can be
 // wrong is told apart before anything is played.
 #include "platform/frontend/recfile.h"
