@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* xlat: input-to-picture latency of one X window, measured with XTest + DAMAGE.
  *
  *   xlat [-n samples] [-d dist_px] [-p pause_ms] [-j jitter_ms] [-s seed]
