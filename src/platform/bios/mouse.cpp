@@ -78,16 +78,21 @@ void int33(Regs& r) {
     case 0x02:  // hide the pointer
       mouse.visible--;
       break;
-    case 0x03:  // position and buttons
+    case 0x03: {  // position and buttons
+      uint16_t clicked = mouse.pressed;
       answer_position(r);
-      // A read that waited and was woken by the mouse answers with what it did.
+      // A read that waited and was woken by the mouse answers with what it
+      // did (a click it held still counts).
       if (r.x.bx == mouse.last_bx && r.x.cx == mouse.last_cx && r.x.dx == mouse.last_dx &&
-          spin_mouse_same())
+          spin_mouse_same()) {
+        mouse.pressed |= clicked;
         answer_position(r);
+      }
       mouse.last_bx = r.x.bx;
       mouse.last_cx = r.x.cx;
       mouse.last_dx = r.x.dx;
       break;
+    }
     case 0x04:  // set the position
       mouse.x = int16_t(r.x.cx);
       mouse.y = int16_t(r.x.dx);
