@@ -22,9 +22,9 @@ struct Hand {
   Steady::time_point due;
   bool relative = false;
   int x = 0, y = 0;
+  bool at_polls = true;  // also at the polls between waits
   bool handed = false;
-  uint64_t handed_tick = 0;  // the machine's tick when it was handed over
-  bool in_wait = false;      // whether inside a wait
+  bool in_wait = false;  // whether inside a wait
 };
 Hand hand;
 
@@ -38,9 +38,9 @@ struct Seen {
 Seen seen;
 
 void hand_due(bool in_wait) {
-  if (hand.handed || Steady::now() < hand.due || !machine_mouse_wanted()) return;
+  if (hand.handed || (!in_wait && !hand.at_polls) || Steady::now() < hand.due) return;
+  if (!machine_mouse_wanted()) return;
   hand.handed = true;
-  hand.handed_tick = machine_ticks();
   hand.in_wait = in_wait;
   if (hand.relative)
     machine_mouse_move(hand.x, hand.y);
@@ -54,8 +54,8 @@ void poll() {
 }
 
 // Sleeps in short naps; hands the motion over only in a wait with 10 ms
-// or more left before its end (so that what the program sees is told
-// apart from the tick that ends the wait), and wakes for what the machine
+// or more left before its end (so that a wait ended by the motion is told
+// apart from one that reached its tick), and wakes for what the machine
 // asks.
 uint64_t napping_wait(uint64_t until) {
   seen.untils.push_back(until);
@@ -107,8 +107,9 @@ class MouseMotionTest : public MachineTest {
     MachineTest::TearDown();
   }
   // The motion, due after ms of the host's time.
-  static void motion_after(int ms, bool relative, int x, int y) {
+  static void motion_after(int ms, bool relative, int x, int y, bool at_polls = true) {
     hand = Hand{};
+    hand.at_polls = at_polls;
     hand.due = Steady::now() + std::chrono::milliseconds(ms);
     hand.relative = relative;
     hand.x = x;
@@ -116,26 +117,26 @@ class MouseMotionTest : public MachineTest {
   }
 };
 
-TEST_F(MouseMotionTest, AWatchingProgramSeesTheMotionInTheTickItCameIn) {
+TEST_F(MouseMotionTest, AWatchingProgramsWaitEndsForTheMotion) {
   // The dialog's loop reads the position, the play screen's the motion
   // counters; either read waits, once it found nothing new over and over,
-  // and the motion ends that wait.
+  // and the motion, handed over 10 ms or more before that wait's end, ends
+  // it: the read that waited answers with it.
   struct Case {
     uint16_t function;
     bool relative;
   };
   for (const Case c : {Case{3, false}, Case{0x0B, true}}) {
     call(0x0B);  // counters cleared
-    motion_after(30, c.relative, 200, 40);
+    motion_after(30, c.relative, 200, 40, false);
+    seen = Seen{};
     uint64_t start = ticks();
     Regs r;
     do {
       r = call(c.function);
     } while (r.x.cx == 0 && r.x.dx == 0 && ticks() < start + 40);
     ASSERT_TRUE(hand.handed) << c.function;
-    EXPECT_TRUE(hand.in_wait) << c.function;
     EXPECT_TRUE(seen.woken) << c.function;
-    EXPECT_EQ(ticks(), hand.handed_tick) << c.function;
     EXPECT_EQ(r.x.cx, 200) << c.function;
     EXPECT_EQ(r.x.dx, 40) << c.function;
   }

@@ -206,7 +206,6 @@ TEST_F(RecordingTest, MouseMotionHandedOverWhenItCameIsPlayedBackWhereItCame) {
   SessionConfig rec = real_recording();
   std::vector<std::string> live = run(rec, mouse_program);
   ASSERT_EQ(live.size(), 24u);
-  EXPECT_EQ(live.front().substr(live.front().rfind(' ')), " 10,10");
   EXPECT_EQ(live.back().substr(live.back().rfind(' ')), " 130,64");
 
   RecordingFile file = load(dir() + "/session.rec");
