@@ -62,8 +62,9 @@ enum WebKeyFlag : int32_t {
 void web_input_reset();
 // Hands one event of the page to the machine (or gathers motion for it).
 void web_input_event(const int32_t* e);
-// Once per poll: gathered motion goes out once a tick, and the page learns
-// whether the program reads the mouse's motion.
+// Once per poll: the mouse's gathered motion goes out when the machine
+// wants it, the stick's once a tick, and the page learns whether the
+// program reads the mouse's motion.
 void web_input_follow_program();
 
 // ------------------------------------------------------------ the shot (web_host.cpp)

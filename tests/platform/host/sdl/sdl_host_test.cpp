@@ -983,7 +983,7 @@ TEST_F(SdlHostTest, PointerIsCapturedWhileTheProgramReadsMotion) {
   take_events();
   ASSERT_TRUE(sdl_input_mouse_captured());
   motion(0, 0, 10, -5);
-  motion(0, 0, 2, 1);  // what comes within a tick is handed over as one motion
+  motion(0, 0, 2, 1);  // what comes between two looks is handed over as one motion
   take_motion();
   mouse(0x0B, &r);
   EXPECT_EQ(int16_t(r.x.cx), 12);
