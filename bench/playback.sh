@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How fast a recording plays back headless, and how big a played minute is.
 #
-#   bench/playback.sh [build-folder] [window-seconds]
+#   bench/playback.sh [build-folder] [window-seconds] [dialog-seconds]
 #
 # First a ten-minute game played headless by a script (the mouse swept and
 # the button clicked, and the cheat menu giving the buckets back now and
@@ -11,10 +11,14 @@
 # are installed, a game played in the window by xdotool for about
 # window-seconds (120) with --record, the mouse moved in uneven steps as a
 # hand moves it and the buckets given back now and then: the size of a
-# played minute in the window, and its playback timed the same way.  Needs the build's game and data.
+# played minute in the window, and its playback timed the same way.  Last,
+# dialog-seconds (60) in the exit dialog, the mouse moved the same way: the
+# dialog's cursor follows every motion, so this is where the mouse costs a
+# recording the most.  Needs the build's game and data.
 set -e
 build=${1:-build}
 secs=${2:-120}
+dsecs=${3:-60}
 game=$PWD/$build/fizzpop
 data=$PWD/$build/data
 [ -x "$game" ] || { echo "missing $game: cmake --build $build" >&2; exit 1; }
@@ -112,3 +116,34 @@ echo "window: $(echo "$minutes" | awk '{printf "%.2f", $1}') minutes ($i moves o
 t=$(timed "$work/window.rec")
 echo "window: its playback took $(echo "$t" | awk '{printf "%.3f", $1}') s," \
   "$(echo "$t $minutes" | awk '{printf "%.3f", $1 / $2 * 10}') s for ten minutes at that rate"
+
+# The exit dialog (Esc on the title screen), the mouse moved as above
+# without clicks; the size of a minute there.
+mkdir "$work/dialog"
+_DEBUG=5 SDL_AUDIODRIVER=dummy "$game" --data "$data" --home "$work/dialog" --window --record "$work/dialog.rec" \
+  >"$work/dialog.out" 2>&1 &
+player=$!
+win=$(timeout 20 xdotool search --sync --name '^Fizzpop$' | head -1)
+xdotool windowfocus "$win" 2>/dev/null || true
+# The title screen is up once its opening sound is asked for (and faded in).
+for _ in $(seq 600); do grep -qE 'sfx_play\(1[05]\)' "$work/dialog/debug.out" 2>/dev/null && break; sleep 0.1; done
+sleep 3
+xdotool mousemove --window "$win" 260 200 key Escape
+sleep 1
+started=$(now)
+end=$(echo "$started $dsecs" | awk '{printf "%.3f", $1 + $2}')
+i=0
+while read -r dx dy; do
+  xdotool mousemove_relative -- "$((dx / 4))" "$dy"
+  i=$((i + 1))
+  [ "$(echo "$(now) $end" | awk '{print ($1 >= $2)}')" = 1 ] && break
+  sleep 0.03
+done <"$work/moves"
+kill -TERM $player
+wait $player || true
+player=
+size=$(stat -c %s "$work/dialog.rec")
+minutes=$(echo "$started $(now)" | awk '{print ($2 - $1) / 60}')
+echo "dialog: $i moves of the mouse in $(echo "$minutes" | awk '{printf "%.2f", $1}') minutes in the exit dialog" \
+  "recorded in $size bytes (with the logo and the title screen before it):" \
+  "$(echo "$size $minutes" | awk '{printf "%.0f", $1 / $2}') bytes a minute"

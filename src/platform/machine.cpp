@@ -69,6 +69,8 @@ int machine_boot(const MachineSetup& m, std::string* why) {
                 .joy_axis = gameport_host_axis,
                 .joy_button = gameport_host_button,
                 .joy_connect = gameport_host_connect,
+                .mouse_motions = mouse_motions,
+                .mouse_drawn = mouse_drawn,
                 .kbc_busy = kbc_busy,
                 .kbc_update = kbc_update,
                 .frame = machine_frame,
@@ -83,7 +85,7 @@ int machine_boot(const MachineSetup& m, std::string* why) {
   ports_reset();
   vectors_reset();
   pic_reset();
-  clock_reset(m.host, ClockKind{m.virtual_clock, m.presents}, m.epoch, m.max_ticks);
+  clock_reset(m.host, ClockKind{m.virtual_clock, m.presents, m.spin_rules}, m.epoch, m.max_ticks);
   farheap_reset(m.conv_kb);
   files_reset();
   runtime_configure(m.env, m.argv0, m.printer, m.tmp_folder, m.trap_exit);
@@ -132,8 +134,11 @@ void machine_paused(std::chrono::steady_clock::duration held) { clock_paused(hel
 bool machine_signalled() { return clock_signalled(); }
 
 bool machine_input_waiting() {
-  return kbc_busy() || (cpu_if && pic_pending()) || close_pending() || journal_stopping();
+  return kbc_busy() || (cpu_if && pic_pending()) || close_pending() || journal_stopping() ||
+         clock_mouse_woke();
 }
+
+bool machine_mouse_wanted() { return clock_mouse_wanted(); }
 
 bool machine_playing() { return journal_playing(); }
 

@@ -48,6 +48,9 @@ struct MachineSetup {
   // host's real one; whether the host shows frames (waits then end at the
   // display's refreshes); whether the keyboard repeats held keys itself.
   bool virtual_clock = true, presents = false, typematic = false;
+  // The real clock's spin rules (how the machine notices that the program
+  // waits): 2 this program's, 1 those of sessions recorded before them.
+  int spin_rules = 2;
   int64_t epoch = 0;       // calendar seconds at boot
   uint64_t max_ticks = 0;  // the window counts as closed after so many ticks; 0 never
   uint32_t conv_kb = 0;    // free conventional memory at start
@@ -119,8 +122,16 @@ void machine_paused(std::chrono::steady_clock::duration held);
 // host that holds the machine still lets it go on then.
 bool machine_signalled();
 // Whether input the host handed over needs the program now (a key, a
-// close): a host that sleeps in a wait wakes for that only.
+// close, or mouse motion during a wait of a program that watches the
+// mouse or shows the driver's pointer): a host that sleeps in a wait
+// wakes for that only.
 bool machine_input_waiting();
+// Whether mouse motion should reach the machine now.  It should, but
+// while the program sleeps to a time of its own without watching the
+// mouse: nothing in the machine can see the mouse before that wait ends,
+// so a host may keep the motion until this says yes again (at the latest
+// at its poll when the wait ends), and a recording holds it once.
+bool machine_mouse_wanted();
 // Whether a recording plays: the host's own input then only stops it (Esc,
 // a close), and a window does not take the pointer.
 bool machine_playing();

@@ -41,6 +41,10 @@ void mouse_reset(bool installed);
 bool mouse_text_cell(int* col, int* row);
 // Whether the program read the motion counters in the last second.
 bool mouse_relative();
+// How many of the host's motions moved something (only grows), and whether
+// the driver's pointer is on the screen (shown, in text mode).
+uint64_t mouse_motions();
+bool mouse_drawn();
 // The host's mouse: motion in mickeys, a place in driver units, buttons.
 void mouse_host_move(int dx, int dy);
 void mouse_host_to(int x, int y);

@@ -11,6 +11,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
+#include "platform/hw/hw.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ struct Mouse {
   // Last function 3 answer, to notice a program that waits on the mouse.
   uint16_t last_bx = 0xFFFF, last_cx = 0, last_dx = 0;
   uint64_t motion_read_at = 0;  // machine time of the last function 0Bh, +1
+  uint64_t motions = 0;         // host motions that moved something
 };
 Mouse mouse;
 
@@ -45,6 +47,23 @@ void reset_driver() {
   mouse.buttons = keep.buttons;
 }
 
+// Function 3's answer: buttons, position.  A press released before this
+// read still counts as down once: a click shorter than the program's
+// polling is not lost.
+void answer_position(Regs& r) {
+  r.x.bx = mouse.buttons | mouse.pressed;
+  mouse.pressed = 0;
+  r.x.cx = uint16_t(mouse.x);
+  r.x.dx = uint16_t(mouse.y);
+}
+
+// Function 0Bh's answer: the motion counters, which the read clears.
+void answer_motion(Regs& r) {
+  r.x.cx = uint16_t(clamp16(mouse.mickeys_x));
+  r.x.dx = uint16_t(clamp16(mouse.mickeys_y));
+  mouse.mickeys_x = mouse.mickeys_y = 0;
+}
+
 void int33(Regs& r) {
   switch (r.x.ax) {
     case 0x00:  // reset and status
@@ -59,19 +78,21 @@ void int33(Regs& r) {
     case 0x02:  // hide the pointer
       mouse.visible--;
       break;
-    case 0x03:  // position and buttons
-      // A press released before this read still counts as down once: a
-      // click shorter than the program's polling is not lost.
-      r.x.bx = mouse.buttons | mouse.pressed;
-      mouse.pressed = 0;
-      r.x.cx = uint16_t(mouse.x);
-      r.x.dx = uint16_t(mouse.y);
-      if (r.x.bx == mouse.last_bx && r.x.cx == mouse.last_cx && r.x.dx == mouse.last_dx)
-        spin_mouse_same();
+    case 0x03: {  // position and buttons
+      uint16_t clicked = mouse.pressed;
+      answer_position(r);
+      // A read that waited and was woken by the mouse answers with what it
+      // did (a click it held still counts).
+      if (r.x.bx == mouse.last_bx && r.x.cx == mouse.last_cx && r.x.dx == mouse.last_dx &&
+          spin_mouse_same()) {
+        mouse.pressed |= clicked;
+        answer_position(r);
+      }
       mouse.last_bx = r.x.bx;
       mouse.last_cx = r.x.cx;
       mouse.last_dx = r.x.dx;
       break;
+    }
     case 0x04:  // set the position
       mouse.x = int16_t(r.x.cx);
       mouse.y = int16_t(r.x.dx);
@@ -88,10 +109,10 @@ void int33(Regs& r) {
       clamp_position();
       break;
     case 0x0B:  // motion counters, cleared by the read
-      r.x.cx = uint16_t(clamp16(mouse.mickeys_x));
-      r.x.dx = uint16_t(clamp16(mouse.mickeys_y));
-      if (!mouse.mickeys_x && !mouse.mickeys_y) spin_mouse_same();
-      mouse.mickeys_x = mouse.mickeys_y = 0;
+      // Cleared before a wait, so that what comes during it is counted for
+      // this read (when it woke the wait) or the next.
+      answer_motion(r);
+      if (!r.x.cx && !r.x.dx && spin_mouse_same()) answer_motion(r);
       mouse.motion_read_at = clock_now() + 1;
       break;
     case 0x0F:  // mickeys per 8 units
@@ -138,6 +159,7 @@ bool mouse_text_cell(int* col, int* row) {
 }
 
 void mouse_host_move(int dx, int dy) {
+  if (dx || dy) mouse.motions++;
   mouse.mickeys_x += dx;
   mouse.mickeys_y += dy;
   move_units(mouse.x, mouse.rest_x, dx, mouse.ratio_x);
@@ -151,11 +173,16 @@ void mouse_host_to(int x, int y) {
   mouse.x = x;
   mouse.y = y;
   clamp_position();
+  if (mouse.x != ox || mouse.y != oy) mouse.motions++;
   // A physical mouse that moves the pointer also counts its mickeys.
   mouse.mickeys_x += (mouse.x - ox) * mouse.ratio_x / 8;
   mouse.mickeys_y += (mouse.y - oy) * mouse.ratio_y / 8;
   mouse.last_bx = 0xFFFF;
 }
+
+uint64_t mouse_motions() { return mouse.motions; }
+
+bool mouse_drawn() { return mouse.installed && mouse.visible >= 0 && vga_mode() == 3; }
 
 bool mouse_relative() {
   return mouse.motion_read_at && clock_now() + 1 - mouse.motion_read_at < PIT_HZ;

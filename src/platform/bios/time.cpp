@@ -3,7 +3,11 @@
 //
 // The count is derived from the machine clock: ticks of 65536 timer clocks
 // since local midnight.  A program that reads it twice in a row and gets the
-// same count is waiting for the next tick, so the machine waits with it.
+// same count is waiting for the next tick, so the machine waits with it (on
+// the third time under the real clock's quick spin rules: a program may
+// also look at it from two places in a row, such as a sound driver's
+// watchdog in its idle work).  The wait ends early for input, and for the
+// mouse where the program watches it.
 #include "platform/bios/bios.h"
 #include "platform/core/core.h"
 
@@ -12,6 +16,7 @@ namespace {
 struct BiosTime {
   uint64_t read_serial = ~0ull;  // seam call of the last AH=00h read
   uint32_t last_count = 0;
+  int same_reads = 0;            // reads in a row that gave last_count, less one
   uint32_t days_reported = 0;
 };
 BiosTime bt;
@@ -22,9 +27,12 @@ void int1a(Regs& r) {
   switch (r.h.ah) {
     case 0x00: {  // read the tick count
       uint32_t count = clock_bios_ticks();
-      if (bt.read_serial + 1 == seam_serial && count == bt.last_count) {
-        clock_wait_tick();
+      bool again = bt.read_serial + 1 == seam_serial && count == bt.last_count;
+      bt.same_reads = again ? bt.same_reads + 1 : 0;
+      if (again && (bt.same_reads >= 2 || !clock_spins_quick())) {
+        clock_wait_tick(true);
         count = clock_bios_ticks();
+        bt.same_reads = 0;
       }
       bt.read_serial = seam_serial;
       bt.last_count = count;

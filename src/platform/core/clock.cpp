@@ -62,6 +62,7 @@ struct Event {
 struct Clock {
   const Host* host = nullptr;
   bool virt = true;       // the session's clock: virtual or real
+  int spin_rules = 2;     // see ClockKind
   bool presents = false;  // the session's host shows frames (so its waits end at refreshes)
   uint64_t now = 0;       // machine time as the program sees it
   SteadyClock::time_point boot;
@@ -81,6 +82,12 @@ struct Clock {
   // Spin rules.
   uint64_t key_tick = ~0ull, mouse_tick = ~0ull;
   int key_polls = 0, mouse_polls = 0;
+  uint64_t mouse_spin_tick = ~0ull;  // when the mouse's spin rule last fired
+  // The program sleeps on: inside a wait, or at the poll after one that an
+  // event of the machine ended before the program's own time.
+  bool dozing = false;
+  bool host_waiting = false;  // inside the host's wait
+  uint64_t wait_motions = 0;  // the mouse's motions when the wait under way began
   // Device events.
   std::vector<Event> events;
   int next_id = 1;
@@ -328,12 +335,23 @@ void periodic() {
   }
 }
 
+// Whether the program watches the mouse (core.h): it read it over and over
+// without finding anything new in this tick or the one before.
+bool mouse_watched() {
+  return clk.mouse_spin_tick != ~0ull && clock_ticks_since_boot() - clk.mouse_spin_tick <= 1;
+}
+
+// Whether the mouse's motion ends a wait.  Only on the real clock: a
+// virtual one has no moment between its ticks for motion to come at.
+bool mouse_wakes() { return !clk.virt && (mouse_watched() || board.mouse_drawn()); }
+
 }  // namespace
 
 void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_t max_ticks) {
   clk = Clock{};
   clk.host = host;
   clk.virt = kind.virtual_clock;
+  clk.spin_rules = kind.spin_rules;
   clk.presents = kind.presents;
   clk.boot = SteadyClock::now();
   clk.epoch = epoch;
@@ -407,46 +425,72 @@ void clock_watch(unsigned speed) {
 
 bool clock_heard() { return shown() && (!clk.paced || clk.speed == 1); }
 
-void clock_wait(uint64_t until) {
+bool clock_wait(uint64_t until) {
   uint64_t now = clk.now;
   // Waits end at the program's time, a present due or a device event.
   uint64_t bound = std::min(until, present_if_due());
   if (!clk.virt) bound = std::min(bound, now + LONGEST_WAIT);
   uint64_t t = std::min(bound, sched_next());
+  bool early = false;
   if (t > now) {
     journal_begin(RecPoint::wait);
+    clk.dozing = true;
+    clk.wait_motions = board.mouse_motions();
     uint64_t reached = t;
+    // The real clock's host may sleep on past events with slack, so that
+    // an idle machine wakes once for several of them.
+    uint64_t wake = t;
+    if (!clk.virt) {
+      wake = bound;
+      for (auto& e : clk.events) wake = std::min(wake, e.when + e.slack);
+      wake = std::max(wake, t);
+    }
     if (clk.virt) {
       if (host_waits()) reached = std::min(clk.host->wait(t), t);
     } else if (!journal_playing()) {
-      // The host may sleep on past events with slack, so that an idle
-      // machine wakes once for several of them.
-      uint64_t wake = bound;
-      for (auto& e : clk.events) wake = std::min(wake, e.when + e.slack);
-      wake = std::max(wake, t);
       clk.expected = wake;
+      clk.host_waiting = true;
       if (host_waits()) clk.host->wait(wake);
-      // Up to the wake, or a little late: exactly on time.  Early (input
-      // came) or far behind: the host's time.
+      clk.host_waiting = false;
+      // At the wake, or a little late: exactly on time.  Early (input
+      // came, also while sleeping on past t) or far behind: the host's time.
       uint64_t host = real_now();
-      reached = host >= t && host <= wake + OVERSLEEP_CLOCKS ? t : host;
+      reached = host >= wake && host <= wake + OVERSLEEP_CLOCKS ? t : host;
     } else if (host_waits()) {
       clk.host->wait(t);
     }
-    clk.now = std::max(now, journal_end(reached, t));
+    uint64_t ended = journal_end(reached, t);
+    // Ended before its wake: the host's input ended it (a time between t
+    // and the wake is never the one of a wait that reached its wake).
+    early = ended < t || (ended > t && ended < wake);
+    clk.now = std::max(now, ended);
+    clk.dozing = !early && clk.now < until;
     watch_present();
   }
   after_time_moved();
+  clk.dozing = false;
+  return early;
 }
 
-void clock_wait_tick() {
+// Only a wait that ended before its time counts as ended for the mouse:
+// motion handed over with the time reached (as a host that handed it once
+// a tick did) leaves the loop as it always did.
+bool clock_wait_tick(bool mouse) {
   uint64_t target = clock_next_tick_time();
+  uint64_t motions = board.mouse_motions();
+  bool moved = false;
   while (clock_now() < target) {
-    clock_wait(target);
-    // Input for the program ends the wait early, so that it is taken now.
-    if (close_pending() || board.kbc_busy() || (cpu_if && pic_pending())) break;
+    bool early = clock_wait(target);
+    moved = mouse && early && mouse_wakes() && board.mouse_motions() != motions;
+    bool input = close_pending() || board.kbc_busy() || (cpu_if && pic_pending());
+    if (!moved && !input) continue;
+    if (early && clock_spins_quick()) clk.key_polls = clk.mouse_polls = 0;
+    break;
   }
+  return moved;
 }
+
+bool clock_spins_quick() { return !clk.virt && clk.spin_rules >= 2; }
 
 int sched_at(uint64_t when, SchedFn fn, void* arg, uint64_t slack) {
   int id = clk.next_id++;
@@ -466,11 +510,11 @@ void spin_key_empty() {
   }
   if (++clk.key_polls >= SPIN_POLLS) {
     clk.key_polls = 0;
-    clock_wait_tick();
+    clock_wait_tick(true);
   }
 }
 
-void spin_mouse_same() {
+bool spin_mouse_same() {
   uint64_t tick = clock_ticks_since_boot();
   if (tick != clk.mouse_tick) {
     clk.mouse_tick = tick;
@@ -478,9 +522,15 @@ void spin_mouse_same() {
   }
   if (++clk.mouse_polls >= SPIN_POLLS) {
     clk.mouse_polls = 0;
-    clock_wait_tick();
+    clk.mouse_spin_tick = tick;
+    return clock_wait_tick(true);
   }
+  return false;
 }
+
+bool clock_mouse_wanted() { return clk.host_waiting ? mouse_wakes() : !clk.dozing; }
+
+bool clock_mouse_woke() { return mouse_wakes() && board.mouse_motions() != clk.wait_motions; }
 
 void close_request() {
   clk.close_flag = 1;

@@ -123,6 +123,10 @@ struct Board {
   void (*joy_axis)(int axis, double pos);
   void (*joy_button)(int button, bool down);
   void (*joy_connect)(bool connected);
+  // The mouse driver: how many motions the host has handed it (a count
+  // that only grows), and whether its own pointer is on the screen.
+  uint64_t (*mouse_motions)();
+  bool (*mouse_drawn)();
   // Whether a byte waits that the keyboard controller can take now, and
   // taking it into its output buffer (raising IRQ 1).
   bool (*kbc_busy)();
@@ -157,9 +161,13 @@ uint64_t clock_time_of_tick(uint64_t n);
 uint64_t clock_ms(uint64_t ms);
 // Waits (sleeps or advances the virtual clock) until the time, returning
 // early for host input or a device event; presents a changed screen.
-void clock_wait(uint64_t until);
-// Waits as above until the next tick boundary.
-void clock_wait_tick();
+// True when the host ended it before its time (input came).
+bool clock_wait(uint64_t until);
+// Waits as above until the next tick boundary; input for the program ends
+// it early.  mouse: the program polls (the spin rules below, the tick read
+// twice in a row), and the wait also ends for the mouse's motion that it
+// watches (see clock_mouse_wanted); returns true when it did.
+bool clock_wait_tick(bool mouse = false);
 // Days passed since boot, for the BIOS rollover flag.
 uint32_t clock_days_since_boot();
 int64_t clock_epoch();  // calendar seconds at boot
@@ -169,6 +177,9 @@ int64_t clock_epoch();  // calendar seconds at boot
 struct ClockKind {
   bool virtual_clock = true;
   bool presents = false;
+  // The real clock's spin rules (see clock_spins_quick): 2 this program's,
+  // 1 those of sessions recorded before, which a playback keeps.
+  int spin_rules = 2;
 };
 // epoch: calendar seconds at boot; max_ticks: close after so many (0 = never).
 void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_t max_ticks);
@@ -210,9 +221,28 @@ inline void ipoint() {
 // Called when something may need the slow path at the next ipoint.
 inline void machine_attention() { seam_attention = true; }
 
-// Spin rules: counted polls that find nothing new.
+// Spin rules: counted polls that find nothing new.  Their waits end for
+// the mouse's motion when the program watches the mouse (see below);
+// spin_mouse_same then returns true, so that the read answers with it.
 void spin_key_empty();    // keyboard status poll that found no key
-void spin_mouse_same();   // mouse read with nothing new
+bool spin_mouse_same();   // mouse read with nothing new
+// The real clock's spin rules 2: input that ended a wait starts the counts
+// of empty polls anew (what the program does with it polls along the way),
+// and a tick read counts as waiting only on its third time in a row (the
+// program's idle work reads it twice, a loop that waits for it reads on).
+bool clock_spins_quick();
+
+// The mouse's motion on the real clock.  The program watches the mouse
+// when its reads of it found nothing new over and over (the spin rule
+// fired) in this tick or the one before: a dialog's loop.  Motion then
+// ends its waits, as does motion while the driver's pointer is on the
+// screen.  Wanted: whether motion should reach the machine now: in the
+// host's wait, when it ends the wait; at a poll, when the program runs
+// (not between the parts of a wait that device events cut up: nothing in
+// the machine can see the mouse before that wait ends).  Woke: whether
+// motion handed over during the host's wait under way is to end it.
+bool clock_mouse_wanted();
+bool clock_mouse_woke();
 
 // Close requests (the host's machine_close, Ctrl-C, the tick limit).
 void close_request();

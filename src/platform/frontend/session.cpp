@@ -62,6 +62,7 @@ std::map<std::string, std::string> as_recorded(const Environment& settings, cons
   r["clock"] = m.virtual_clock ? "virtual" : "real";
   r["presents"] = m.presents ? "1" : "0";
   r["typematic"] = m.typematic ? "1" : "0";
+  r["spins"] = std::to_string(m.spin_rules);
   r["argv0"] = m.argv0;
   return r;
 }
@@ -94,6 +95,8 @@ int session_boot(const SessionConfig& cfg, std::string* why) {
     m.virtual_clock = recorded(r, "clock") != "real";
     m.presents = recorded(r, "presents") == "1";
     m.typematic = recorded(r, "typematic") == "1";
+    // Sessions recorded before the spin rules were named kept the first ones.
+    m.spin_rules = recorded(r, "spins") == "2" ? 2 : 1;
     m.argv0 = recorded(r, "argv0");
     m.env.clear();
     for (const Found& f : r.env)

@@ -23,11 +23,18 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The player of the real clock: keys due at host times after the start.
+// The player of the real clock: keys and places of the mouse due at host
+// times after the start.  The mouse goes over as a window hands it: when
+// the machine wants it, the newest place only.
+struct Move {
+  int ms, x, y;
+};
 struct Hands {
   Steady::time_point start;
   std::vector<std::pair<int, uint8_t>> keys;  // ms after the start, scan code
   size_t next = 0;
+  std::vector<Move> moves;
+  size_t next_move = 0;
 };
 Hands hands;
 
@@ -39,6 +46,11 @@ void press_due() {
     machine_key(hands.keys[hands.next].second, false, false);
     hands.next++;
   }
+  const Move* to = nullptr;
+  while (hands.next_move < hands.moves.size() && hands.moves[hands.next_move].ms <= ms &&
+         machine_mouse_wanted())
+    to = &hands.moves[hands.next_move++];
+  if (to) machine_mouse_to(to->x, to->y);
 }
 
 // Sleeps as a window does: in short naps, waking for a key at once.
@@ -87,16 +99,49 @@ void program() {
   dos_exit(0);
 }
 
+Regs mouse(uint16_t ax) {
+  Regs r;
+  r.x.ax = ax;
+  int86(0x33, r);
+  return r;
+}
+
+// The mouse read as the game reads it: a dialog's loop that reads the
+// position until it moves, then the title screen's once a tick.
+void mouse_program() {
+  seen.clear();
+  mouse(0);
+  for (int i = 0; i < 4; i++) {
+    Regs was = mouse(3), r;
+    uint32_t t = bios_ticks();
+    do {
+      r = mouse(3);
+    } while (r.x.cx == was.x.cx && r.x.dx == was.x.dx && bios_ticks() < t + 40);
+    seen.push_back("dialog " + std::to_string(bios_ticks()) + " " + std::to_string(dos_time()) + " " +
+                   std::to_string(r.x.cx) + "," + std::to_string(r.x.dx));
+  }
+  for (int i = 0; i < 20; i++) {
+    uint32_t t = bios_ticks();
+    while (bios_ticks() == t) {
+    }
+    Regs r = mouse(3);
+    seen.push_back("title " + std::to_string(bios_ticks()) + " " + std::to_string(r.x.cx) + "," +
+                   std::to_string(r.x.dx));
+  }
+  dos_exit(0);
+}
+
 }  // namespace
 
 class RecordingTest : public MachineTest {
  protected:
-  std::vector<std::string> run(const SessionConfig& cfg) {
+  std::vector<std::string> run(const SessionConfig& cfg, void (*prog)() = program) {
     std::string why;
     EXPECT_EQ(session_boot(cfg, &why), 0) << why;
     hands.start = Steady::now();
     hands.next = 0;
-    DosExit e = run_to_exit(program);
+    hands.next_move = 0;
+    DosExit e = run_to_exit(prog);
     EXPECT_EQ(e.status, 0);
     return seen;
   }
@@ -112,17 +157,31 @@ class RecordingTest : public MachineTest {
     rec_reset();
     MachineTest::TearDown();
   }
+  // A session on the real clock recorded into session.rec, and a headless
+  // playback of a recording.
+  SessionConfig real_recording() {
+    SessionConfig rec;
+    rec.host = &real_host;
+    rec.trap_exit = true;
+    rec.env = {{"FIZZPOP_EPOCH", "946728000"}};
+    rec.record = true;
+    rec.record_file = dir() + "/session.rec";
+    rec.version = "test";
+    return rec;
+  }
+  static SessionConfig headless_playback(const RecordingFile* file) {
+    SessionConfig play;
+    play.host = host_headless();
+    play.trap_exit = true;
+    play.play = file;
+    play.version = "test";
+    return play;
+  }
 };
 
 TEST_F(RecordingTest, ARealClockSessionPlaysBackHeadlessAsItWas) {
   hands.keys = {{150, 0x1E}, {400, 0x30}, {401, 0x2E}, {900, 0x20}};
-  SessionConfig rec;
-  rec.host = &real_host;
-  rec.trap_exit = true;
-  rec.env = {{"FIZZPOP_EPOCH", "946728000"}};
-  rec.record = true;
-  rec.record_file = dir() + "/session.rec";
-  rec.version = "test";
+  SessionConfig rec = real_recording();
   std::vector<std::string> live = run(rec);
   ASSERT_EQ(live.size(), 24u);
   int keys = 0;
@@ -131,13 +190,28 @@ TEST_F(RecordingTest, ARealClockSessionPlaysBackHeadlessAsItWas) {
 
   RecordingFile file = load(dir() + "/session.rec");
   EXPECT_EQ(file.machine["clock"], "real");
-  SessionConfig play;
-  play.host = host_headless();
-  play.trap_exit = true;
-  play.play = &file;
-  play.version = "test";
+  SessionConfig play = headless_playback(&file);
   hands.keys.clear();
   EXPECT_EQ(run(play), live);
+}
+
+TEST_F(RecordingTest, MouseMotionHandedOverWhenItCameIsPlayedBackWhereItCame) {
+  // Motion reaches a watching program within its tick, and a program that
+  // sleeps to its own time at its next look; played back headless, both
+  // see every place at the same tick and time.
+  hands.keys.clear();
+  hands.moves = {{100, 10, 10},  {150, 20, 12},  {152, 24, 13}, {300, 40, 20},
+                 {480, 60, 30},  {700, 80, 40},  {720, 90, 44}, {760, 100, 50},
+                 {800, 120, 60}, {870, 130, 64}};
+  SessionConfig rec = real_recording();
+  std::vector<std::string> live = run(rec, mouse_program);
+  ASSERT_EQ(live.size(), 24u);
+  EXPECT_EQ(live.back().substr(live.back().rfind(' ')), " 130,64");
+
+  RecordingFile file = load(dir() + "/session.rec");
+  SessionConfig play = headless_playback(&file);
+  hands.moves.clear();
+  EXPECT_EQ(run(play, mouse_program), live);
 }
 
 TEST_F(RecordingTest, APlaybackTakesNoKeysOfItsHostButEsc) {

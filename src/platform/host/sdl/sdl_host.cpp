@@ -5,9 +5,10 @@
 // The machine calls this host at its waits and interrupt points (host.h);
 // SDL's events are taken there, on the machine's own thread, and handed to
 // the part they belong to.  Waits sleep, so an idle game costs next to
-// nothing; input the program takes at once (a key, a close) ends them, the
-// rest (motion, buttons) waits for the program's next look, at the end of
-// the wait.
+// nothing; input the program takes at once (a key, a close, the mouse's
+// motion where the program watches the mouse) ends them, the rest
+// (buttons, motion that the program cannot see yet) waits for the
+// program's next look, at the end of the wait.
 #include <poll.h>
 
 #include <algorithm>
@@ -233,6 +234,10 @@ bool take_events() {
   return got && (machine_input_waiting() || sdl_input_key_pending());
 }
 
+// The mouse's gathered motion, once its time has come, if the machine
+// wants it in this wait: true when it ends the wait.
+bool take_motion() { return sdl_input_motion_in_wait() && machine_input_waiting(); }
+
 // Whether something may be waiting that the X socket would not wake us
 // for: events Xlib already read (a present waits for the server's answer
 // and keeps what came before it), SDL's own queue, a stick (read only when
@@ -257,15 +262,22 @@ void wait_x11(Display* dpy, uint64_t until) {
   for (;;) {
     unsigned pauses = sh.pauses;
     if (due && take_events()) return;
+    if (take_motion()) return;
     // A pause in between moved the machine's time, and so the deadline.
     if (sh.pauses != pauses) deadline = clock_deadline(until);
     now = SteadyClock::now();
     if (now >= deadline) return;
     XFlush(dpy);  // what the window asked for reaches the server before we sleep
-    auto ns = duration_cast<nanoseconds>(deadline - now).count();
+    // Wakes early for gathered motion that the machine wants once its time comes.
+    auto wake = std::min(deadline, sdl_input_motion_due());
+    auto ns = duration_cast<nanoseconds>(std::max(wake - now, SteadyClock::duration::zero())).count();
     timespec ts = {time_t(ns / 1000000000), long(ns % 1000000000)};
     pollfd p = {ConnectionNumber(dpy), POLLIN, 0};
     int r = ppoll(&p, 1, &ts, nullptr);
+    if (r == 0 && wake < deadline) {
+      due = false;
+      continue;
+    }
     if (r == 0) {
       // Nothing came from X.  A stick is read as its sources are fetched,
       // so with one plugged in the poll after the wait fetches them again.
@@ -293,8 +305,10 @@ uint64_t wait(uint64_t until) {
   auto deadline = clock_deadline(until);
   auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
-  while (now < deadline) {
-    auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
+  while (now < deadline && !take_motion()) {
+    auto wake = std::min(deadline, sdl_input_motion_due());
+    auto ms = duration_cast<milliseconds>(std::max(wake - now, steady_clock::duration::zero()) +
+                                          microseconds(999)).count();
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)));
     if (got) {

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -107,9 +108,15 @@ bool sdl_input_key_pending();
 void sdl_input_mouse_motion(const SDL_MouseMotionEvent& e);
 void sdl_input_mouse_button(const SDL_MouseButtonEvent& e);
 void sdl_input_focus(bool gained);
-// Follows the program: captures the pointer when it starts reading
-// relative motion, releases it when it stops.
+// Follows the program at its polls: hands over the mouse's motion when the
+// machine wants it (and the stick's once a tick), captures the pointer
+// when it starts reading relative motion, releases it when it stops.
 void sdl_input_follow_program();
+// In a wait: hands over the mouse's gathered motion if the machine wants
+// it now and MOTION_GATHER has passed since the last; true when it did.
+// Due: when that will be, for a wait to wake then (max() when never).
+bool sdl_input_motion_in_wait();
+std::chrono::steady_clock::time_point sdl_input_motion_due();
 void sdl_input_release_mouse();
 bool sdl_input_mouse_captured();
 void sdl_input_joy_added(int device_index);

@@ -28,14 +28,23 @@
 // Stick: the first game controller (or plain joystick) found or plugged in
 // drives the game port; when it goes, the next one there takes over.
 //
-// Motion of the mouse and of the stick is gathered and handed to the
-// machine once a tick (the program looks once a frame; a wait does not end
-// for it), and before a button, so that a click lands where the pointer is.
-// So a played minute holds about a thousand motions, not tens of thousands.
+// The mouse's motion reaches the machine as soon as the machine wants it
+// (machine_mouse_wanted): at every poll while the program runs, and at
+// once in a wait of a program that watches the mouse (a dialog, whose
+// cursor then moves within milliseconds) or shows the driver's pointer;
+// such a wait ends for it.  Motions that follow one another closer than
+// MOTION_GATHER are handed over as one.  While the program sleeps to a
+// time of its own (the game's tick) the motion is kept, and handed over
+// when that wait ends, before the program looks: a recording then holds
+// one motion per look, not one per event of the mouse.  The stick's
+// motion is handed over once a tick (the program reads it once a frame).
+// Both are handed over before a button, so that a click lands where the
+// pointer is.
 //
 // While a recording plays, the pointer is never captured: the player only
 // watches (Esc or closing the window stops the playback).
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -45,6 +54,13 @@
 #include "platform/machine.h"
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Motion this soon after the last one handed over waits for the rest of
+// this time, so that a mouse reporting every millisecond wakes a dialog
+// (and fills its recording) a few times a refresh, not at every report.
+constexpr auto MOTION_GATHER = std::chrono::milliseconds(4);
 
 // A modifier key of the machine's keyboard, as its set 1 code.
 struct Modifier {
@@ -97,7 +113,8 @@ struct Input {
   int to_x = 0, to_y = 0;
   bool axis_moved[2] = {false, false};
   double axis_sent[2] = {0, 0};
-  uint64_t handed_tick = ~0ull;  // the machine's tick of the last hand-over
+  uint64_t handed_tick = ~0ull;  // the machine's tick of the stick's last hand-over
+  SteadyClock::time_point mouse_handed{};  // when the mouse's motion was last handed over
 };
 Input in;
 
@@ -189,12 +206,20 @@ void release_buttons() {
 
 void set_axis(int axis) { in.axis_moved[axis] = true; }
 
-// Hands the gathered motion to the machine.
-void hand_motion() {
+bool mouse_moved() { return in.move_dx || in.move_dy || in.move_to; }
+
+// Hands the gathered motion of the mouse to the machine.
+void hand_mouse() {
+  if (!mouse_moved()) return;
   if (in.move_dx || in.move_dy) machine_mouse_move(in.move_dx, in.move_dy);
   in.move_dx = in.move_dy = 0;
   if (in.move_to) machine_mouse_to(in.to_x, in.to_y);
   in.move_to = false;
+  in.mouse_handed = SteadyClock::now();
+}
+
+// Hands the gathered motion of the stick to the machine.
+void hand_stick() {
   for (int axis = 0; axis < 2; axis++) {
     if (!in.axis_moved[axis]) continue;
     in.axis_moved[axis] = false;
@@ -202,6 +227,11 @@ void hand_motion() {
     if (v != in.axis_sent[axis]) machine_joy_axis(axis, v);
     in.axis_sent[axis] = v;
   }
+}
+
+void hand_motion() {
+  hand_mouse();
+  hand_stick();
 }
 
 double axis_value(Sint16 raw) { return std::clamp(raw / 32767.0, -1.0, 1.0); }
@@ -513,11 +543,24 @@ void sdl_input_focus(bool gained) {
   release_buttons();
 }
 
+bool sdl_input_motion_in_wait() {
+  if (!mouse_moved() || !machine_mouse_wanted()) return false;
+  if (SteadyClock::now() < in.mouse_handed + MOTION_GATHER) return false;
+  hand_mouse();
+  return true;
+}
+
+SteadyClock::time_point sdl_input_motion_due() {
+  if (!mouse_moved() || !machine_mouse_wanted()) return SteadyClock::time_point::max();
+  return in.mouse_handed + MOTION_GATHER;
+}
+
 void sdl_input_follow_program() {
+  if (machine_mouse_wanted()) hand_mouse();
   uint64_t tick = machine_ticks();
   if (tick != in.handed_tick) {
     in.handed_tick = tick;
-    hand_motion();
+    hand_stick();
   }
   bool rel = machine_mouse_relative();
   if (rel == in.program_relative) return;

@@ -8,8 +8,9 @@
 // and winds it up again when the sleep ends.  The browser runs its events,
 // timers and drawing meanwhile, so an idle game costs next to nothing.  A
 // wait ends early only for input the program takes at once (a key, a
-// close); motion and buttons wait for the program's next look, as in the
-// window.  The machine's own waits are bounded (100 ms), but a program that
+// close, the mouse's motion where the program watches the mouse, gathered
+// over a few milliseconds by the page); buttons and other motion wait for
+// the program's next look, as in the window.  The machine's own waits are bounded (100 ms), but a program that
 // computes without waiting would hold the page: after BUSY without a sleep
 // the host yields once.
 #include "platform/host/web/web_host.h"
@@ -78,7 +79,7 @@ void poll() {
   // The machine may compute for a while (a playback catching up): the page
   // still gets its turn.
   if (SteadyClock::now() - wh.slept >= BUSY) {
-    web_page_sleep(0);
+    web_page_sleep(0, 0);
     wh.slept = SteadyClock::now();
     take_input();
   }
@@ -91,7 +92,8 @@ uint64_t wait(uint64_t until) {
   // A wait whose time has come sleeps not at all, unless the page had no
   // turn for a while.
   if (left > nanoseconds(0) || SteadyClock::now() - wh.slept >= BUSY) {
-    web_page_sleep(duration<double, std::milli>(std::max(left, SteadyClock::duration(0))).count());
+    web_page_sleep(duration<double, std::milli>(std::max(left, SteadyClock::duration(0))).count(),
+                   machine_mouse_wanted());
     wh.slept = SteadyClock::now();
   }
   return until;

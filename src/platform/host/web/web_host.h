@@ -21,9 +21,10 @@ int web_page_open();
 // The game has ended with this status.
 void web_page_close(int status);
 // Sleeps up to ms milliseconds in the browser's event loop, or less when
-// input the program takes at once comes (a key, a close).  Unwinds the
+// input the program takes at once comes (a key, a close, and with motion
+// set the mouse's motion, a few milliseconds after it began).  Unwinds the
 // program's stack (ASYNCIFY).
-void web_page_sleep(double ms);
+void web_page_sleep(double ms, int motion);
 // Draws the rectangle x, y, w, h of a picture of pw x ph RGBA pixels.
 void web_page_draw(const uint8_t* rgba, int pw, int ph, int x, int y, int w, int h);
 // Queues sound: mono, signed 16-bit, AUDIO_RATE samples a second.
@@ -61,8 +62,9 @@ enum WebKeyFlag : int32_t {
 void web_input_reset();
 // Hands one event of the page to the machine (or gathers motion for it).
 void web_input_event(const int32_t* e);
-// Once per poll: gathered motion goes out once a tick, and the page learns
-// whether the program reads the mouse's motion.
+// Once per poll: the mouse's gathered motion goes out when the machine
+// wants it, the stick's once a tick, and the page learns whether the
+// program reads the mouse's motion.
 void web_input_follow_program();
 
 // ------------------------------------------------------------ the shot (web_host.cpp)

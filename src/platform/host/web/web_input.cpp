@@ -9,8 +9,12 @@
 // sends the set 1 code of the place, KeyboardEvent.code).  The machine's
 // keyboard repeats held keys itself.
 //
-// Motion is gathered and handed to the machine once a tick, and before a
-// button, so that a click lands where the pointer is.
+// The mouse's motion reaches the machine as soon as the machine wants it
+// (machine_mouse_wanted): at every poll while the program runs, and after
+// a wait that the page ended for it (see web_host.cpp); while the program
+// sleeps to a time of its own it is kept for its next look, so that a
+// recording holds it once.  The stick's motion goes once a tick.  Both go
+// before a button, so that a click lands where the pointer is.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -42,7 +46,7 @@ struct Input {
   bool axis_moved[2] = {};
   double axis[2] = {};
   bool held[2] = {};
-  uint64_t handed_tick = ~0ull;
+  uint64_t handed_tick = ~0ull;  // the machine's tick of the stick's last hand-over
 };
 Input in;
 
@@ -60,14 +64,22 @@ void modifiers_to(const bool want[MODIFIERS]) {
   }
 }
 
-void hand_motion() {
+void hand_mouse() {
   if (in.move_dx || in.move_dy) machine_mouse_move(in.move_dx, in.move_dy);
   in.move_dx = in.move_dy = 0;
   if (in.move_to) machine_mouse_to(in.to_x, in.to_y);
   in.move_to = false;
+}
+
+void hand_stick() {
   for (int a = 0; a < 2; a++)
     if (in.axis_moved[a]) machine_joy_axis(a, in.axis[a]);
   in.axis_moved[0] = in.axis_moved[1] = false;
+}
+
+void hand_motion() {
+  hand_mouse();
+  hand_stick();
 }
 
 // A key by its place.
@@ -184,10 +196,11 @@ void web_input_event(const int32_t* e) {
 }
 
 void web_input_follow_program() {
+  if (machine_mouse_wanted()) hand_mouse();
   uint64_t tick = machine_ticks();
   if (tick != in.handed_tick) {
     in.handed_tick = tick;
-    hand_motion();
+    hand_stick();
   }
   int mode = machine_playing() ? 2 : machine_mouse_relative() ? 1 : 0;
   if (mode != in.mode) {

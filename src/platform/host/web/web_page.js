@@ -7,8 +7,8 @@ mergeInto(LibraryManager.library, {
   },
   web_page_close: function (status) { Module.page.stopped(status); },
   web_page_sleep__deps: ['$Asyncify'],
-  web_page_sleep: function (ms) {
-    return Asyncify.handleSleep(function (wakeUp) { Module.page.sleep(ms, wakeUp); });
+  web_page_sleep: function (ms, motion) {
+    return Asyncify.handleSleep(function (wakeUp) { Module.page.sleep(ms, wakeUp, motion); });
   },
   web_page_draw: function (rgba, pw, ph, x, y, w, h) { Module.page.draw(HEAPU8, rgba, pw, ph, x, y, w, h); },
   web_page_sound: function (samples, count) {

@@ -945,6 +945,36 @@ TEST_F(SdlHostTest, PointerFollowsTheHostWhileTheProgramReadsPositions) {
   EXPECT_FALSE(sdl_input_mouse_captured());
 }
 
+TEST_F(SdlHostTest, MotionInAWaitGoesOverAtOnceAndWhatFollowsWithinAFewMillisecondsAsOne) {
+  Regs r;
+  mouse(3, &r);
+  take_events();
+  EXPECT_EQ(sdl_input_motion_due(), std::chrono::steady_clock::time_point::max());  // nothing to wake for
+  SDL_MouseMotionEvent e{};
+  e.x = 320;
+  e.y = 240;
+  auto first = std::chrono::steady_clock::now();
+  sdl_input_mouse_motion(e);
+  ASSERT_TRUE(sdl_input_motion_in_wait());
+  mouse(3, &r);
+  EXPECT_EQ(r.x.cx, 320);
+  EXPECT_EQ(r.x.dx, 100);
+  // What follows at once waits for the rest of the gathering time, and
+  // the newest place goes over then.
+  e.x = 100;
+  sdl_input_mouse_motion(e);
+  e.x = 102;
+  sdl_input_mouse_motion(e);
+  auto due = sdl_input_motion_due();
+  EXPECT_GT(due, first);
+  EXPECT_LE(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(4));
+  std::this_thread::sleep_until(due);
+  ASSERT_TRUE(sdl_input_motion_in_wait());
+  mouse(3, &r);
+  EXPECT_EQ(r.x.cx, 102);
+  EXPECT_FALSE(sdl_input_motion_in_wait());
+}
+
 TEST_F(SdlHostTest, PointerIsCapturedWhileTheProgramReadsMotion) {
   window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
   take_events();
@@ -953,7 +983,7 @@ TEST_F(SdlHostTest, PointerIsCapturedWhileTheProgramReadsMotion) {
   take_events();
   ASSERT_TRUE(sdl_input_mouse_captured());
   motion(0, 0, 10, -5);
-  motion(0, 0, 2, 1);  // what comes within a tick is handed over as one motion
+  motion(0, 0, 2, 1);  // what comes between two looks is handed over as one motion
   take_motion();
   mouse(0x0B, &r);
   EXPECT_EQ(int16_t(r.x.cx), 12);

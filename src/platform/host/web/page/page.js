@@ -77,8 +77,11 @@ const page = Module.page = {
     if (document.pointerLockElement) document.exitPointerLock();
   },
 
-  sleep(ms, wakeUp) {
+  sleep(ms, wakeUp, motion) {
     this.wakeUp = wakeUp;
+    this.motionWakes = !!motion;
+    if (this.gather) { clearTimeout(this.gather); this.gather = 0; }
+    if (motion && this.events.some((v, i) => i % 4 === 0 && (v === 2 || v === 3))) this.moved();
     const done = () => { this.timer = 0; const w = this.wakeUp; this.wakeUp = null; if (w) this.resume(w); };
     if (ms <= 0) { this.channel.port2.postMessage(0); this.onMessage = done; return; }
     this.timer = setTimeout(done, Math.ceil(ms));
@@ -92,6 +95,14 @@ const page = Module.page = {
     const w = this.wakeUp;
     this.wakeUp = null;
     setTimeout(() => this.resume(w), 0);
+  },
+
+  // The mouse moved: a sleep that motion ends ends a few milliseconds
+  // later, with what came meanwhile (a mouse reporting every millisecond
+  // wakes the program a few times a refresh, not at every report).
+  moved() {
+    if (!this.motionWakes || this.gather) return;
+    this.gather = setTimeout(() => { this.gather = 0; if (this.motionWakes) this.wake(); }, 4);
   },
 
   // The program goes on from its sleep; its end comes back as Emscripten's
@@ -275,6 +286,7 @@ const page = Module.page = {
     if (what === 'move') {
       if (this.mode === 1) { if (e.movementX || e.movementY) this.push(2, e.movementX, e.movementY, 0); }
       else this.push(3, ...this.driverAt(e), 0);
+      this.moved();
       return;
     }
     if (b < 0) return;
@@ -319,6 +331,7 @@ const page = Module.page = {
     } else {
       this.push(3, ...this.driverAt(e), 0);
     }
+    this.moved();
     if (what !== 'up') return;
     this.touch = null;
     if (this.mode === 0) this.push(4, 0, 0, 0);
