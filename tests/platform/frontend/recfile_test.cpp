@@ -23,7 +23,9 @@ RecordingFile sample() {
   r.files = {{"fizzpop.cfg", std::string(698, '\x01')},
              {"fpc.dat", std::nullopt},
              {"empty", std::string()}};
-  for (int i = 0; i < 5000; i++) r.stream.push_back(uint8_t(i % 3));
+  // A thousand points, each a key pressed at a poll, some after empty ones.
+  for (int i = 0; i < 1000; i++) r.stream.insert(r.stream.end(), {uint8_t(i % 3), 2, 1, 0x1E, 0});
+  r.stream.insert(r.stream.end(), {7, 0});
   return r;
 }
 
@@ -48,7 +50,7 @@ std::string sha(const std::string& text) {
 TEST(RecFile, WhatGoesInComesOut) {
   RecordingFile in = sample();
   std::vector<uint8_t> bytes = recfile_pack(in);
-  EXPECT_LT(bytes.size(), 400u);  // 5 KB of a repeating stream and a 698-byte file, packed
+  EXPECT_LT(bytes.size(), 400u);  // 5 KB of repeating points and a 698-byte file, packed
   RecordingFile out;
   std::string why;
   ASSERT_TRUE(recfile_unpack(bytes, "1.2.3", &out, &why)) << why;

@@ -216,10 +216,12 @@ uint64_t wait(uint64_t until) {
   }
   auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
+  // SDL's wait goes on through a signal, so a stopped playback is seen
+  // between naps of 50 ms at most.
   while (now < deadline) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
     SDL_Event e;
-    bool got = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)));
+    bool got = SDL_WaitEventTimeout(&e, int(std::clamp<int64_t>(ms, 1, 50)));
     now = sh.pumped = steady_clock::now();
     if (got) {
       handle(e);
@@ -227,6 +229,8 @@ uint64_t wait(uint64_t until) {
       // A key the machine takes now, or one still waiting for its text
       // (which the poll after the wait fetches), ends the wait.
       if (machine_input_waiting() || sdl_input_key_pending()) break;
+    } else if (machine_playing() && machine_input_waiting()) {
+      break;  // a signal stopped the playback
     }
   }
   return until;
