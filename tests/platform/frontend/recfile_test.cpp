@@ -1,8 +1,10 @@
-// The recording file: what goes in comes out, and each way a file can be
-// wrong is told apart before anything is played.
+// The recording file: what goes in comes out, each way a file can be
+// wrong is told apart before anything is played, and each bound of what a
+// session makes holds at its edge.
 #include "platform/frontend/recfile.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <functional>
@@ -140,6 +142,257 @@ TEST(RecFile, EachWayAFileIsWrongHasItsReason) {
     std::string why;
     EXPECT_FALSE(recfile_unpack(c.bytes(), "1.2.3", &r, &why)) << c.what;
     EXPECT_EQ(why, c.why) << c.what;
+  }
+}
+
+namespace {
+
+// A point of the given kind: empty ones before it, then its items.
+std::vector<uint8_t> point(uint64_t before, uint8_t kind, std::vector<uint8_t> items = {}) {
+  std::vector<uint8_t> p;
+  varint_put(&p, before);
+  p.push_back(kind);
+  p.insert(p.end(), items.begin(), items.end());
+  p.push_back(0);
+  return p;
+}
+
+// The value item of a point.
+std::vector<uint8_t> value(int64_t v) {
+  std::vector<uint8_t> b = {12};
+  zigzag_put(&b, v);
+  return b;
+}
+
+std::vector<uint8_t> stick(double pos) {
+  std::vector<uint8_t> b(10);
+  b[0] = 7;  // axis 0
+  std::memcpy(&b[2], &pos, 8);
+  return b;
+}
+
+// A session on the real clock of 100 ticks, its points ending with these.
+RecordingFile session(std::vector<uint8_t> last = {}, uint64_t empty_after = 3) {
+  RecordingFile r;
+  r.version = "1.2.3";
+  r.machine = {{"FIZZPOP_EPOCH", "946728000"}, {"clock", "real"}, {"TZ", "UTC"}, {"ticks", "100"}};
+  r.stream = point(0, 1);
+  r.stream.insert(r.stream.end(), last.begin(), last.end());
+  varint_put(&r.stream, empty_after);
+  r.stream.push_back(0);
+  return r;
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+void set32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The file with another body (packed) under a header that says it unpacks
+// to raw bytes, both checksums right.
+std::vector<uint8_t> with_body(std::vector<uint8_t> file, const std::vector<uint8_t>& packed,
+                               uint32_t raw) {
+  size_t h = size_t(file[10] | file[11] << 8);
+  file.resize(h);
+  set32(&file[12], uint32_t(packed.size()));
+  set32(&file[16], raw);
+  set32(&file[20], uint32_t(crc32(0, packed.data(), uInt(packed.size()))));
+  set32(&file[h - 4], uint32_t(crc32(0, file.data(), uInt(h - 4))));
+  file.insert(file.end(), packed.begin(), packed.end());
+  return file;
+}
+
+std::vector<uint8_t> packed(const std::string& raw) {
+  uLongf n = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> out(n);
+  compress2(out.data(), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()), 9);
+  out.resize(n);
+  return out;
+}
+
+}  // namespace
+
+// Each bound at its edge: the most a session can make plays, a little more
+// is refused before anything starts.
+TEST(RecFile, WhatNoSessionMakesIsRefused) {
+  constexpr int64_t SECOND = 1193182;
+  const uint64_t most_points = (100 + 100 / 16 + 1000) * uint64_t(65536);
+  const std::string mib16(RECFILE_MAX_PLAYER_FILE, 'x');
+  const struct {
+    const char* what;
+    std::function<RecordingFile()> make;
+    bool plays;
+  } cases[] = {
+      {"a wait a second late, on the real clock", [&] { return session(point(5, 3, value(SECOND))); }, true},
+      {"a wait later than that", [&] { return session(point(5, 3, value(SECOND + 1))); }, false},
+      {"a wait 2^62 clocks late", [] { return session(point(5, 3, value(int64_t(1) << 62))); }, false},
+      {"a wait that ends early", [] { return session(point(5, 3, value(-5000))); }, true},
+      {"a wait that ends late on the virtual clock",
+       [] {
+         RecordingFile r = session(point(5, 3, value(1)));
+         r.machine["clock"] = "virtual";
+         return r;
+       },
+       false},
+      {"a look at the clock on the virtual clock",
+       [] {
+         RecordingFile r = session(point(5, 4, value(4000)));
+         r.machine["clock"] = "virtual";
+         return r;
+       },
+       false},
+      {"a look at the clock that goes back", [] { return session(point(5, 4, value(-1))); }, false},
+      {"a poll with a value", [] { return session(point(5, 2, value(1))); }, false},
+      {"two values in one point", [] {
+         std::vector<uint8_t> items = value(1);
+         items.insert(items.end(), {12, 2});
+         return session(point(0, 3, items));
+       }, false},
+      {"a temporary file that could not be made", [] { return session(point(5, 5, value(1))); }, true},
+      {"a temporary file's value 2", [] { return session(point(5, 5, value(2))); }, false},
+      {"a point of no kind", [] { return session(point(5, 7)); }, false},
+      {"keys, the mouse and the stick", [] {
+         std::vector<uint8_t> items = {1, 0x9C, 2, 0x1C, 5, 1, 8, 2, 10, 1, 11};
+         std::vector<uint8_t> s = stick(-1.0);
+         items.insert(items.end(), s.begin(), s.end());
+         return session(point(2, 2, items));
+       }, true},
+      {"a third mouse button", [] { return session(point(2, 2, {5, 2})); }, false},
+      {"a stick past its end", [] { return session(point(2, 2, stick(1.5))); }, false},
+      {"a mouse moved beyond 16 bits", [] {
+         std::vector<uint8_t> items = {3};
+         zigzag_put(&items, 40000);
+         zigzag_put(&items, 0);
+         return session(point(2, 2, items));
+       }, false},
+      {"as many points as its length allows", [&] { return session({}, most_points - 1); }, true},
+      {"one more", [&] { return session({}, most_points); }, false},
+      {"empty points without end", [] { return session({}, uint64_t(1) << 62); }, false},
+      {"bytes after the points' end", [] {
+         RecordingFile r = session();
+         r.stream.push_back(0);
+         return r;
+       }, false},
+      {"no points at all", [] {
+         RecordingFile r = session();
+         r.stream.clear();
+         return r;
+       }, false},
+      {"a player file as long as the recorder keeps", [&] {
+         RecordingFile r = session();
+         r.files = {{"fpc.dat", mib16}};
+         return r;
+       }, true},
+      {"a longer one", [&] {
+         RecordingFile r = session();
+         r.files = {{"fpc.dat", mib16 + "x"}};
+         return r;
+       }, false},
+      {"player files longer than that together", [&] {
+         RecordingFile r = session();
+         r.files = {{"fpc.dat", mib16}, {"fp.dat", mib16}, {"fizzpop.cfg", std::string("x")}};
+         return r;
+       }, false},
+      {"a player file's name that climbs out", [] {
+         RecordingFile r = session();
+         r.files = {{"replays/../../x", std::string("x")}};
+         return r;
+       }, false},
+      {"a player file's name from the root", [] {
+         RecordingFile r = session();
+         r.files = {{"/tmp/x", std::string("x")}};
+         return r;
+       }, false},
+      {"a variable as long as a host passes one", [] {
+         RecordingFile r = session();
+         r.env = {{"PATH", std::string(RECFILE_MAX_VALUE, '/')}};
+         return r;
+       }, true},
+      {"a longer one", [] {
+         RecordingFile r = session();
+         r.env = {{"PATH", std::string(RECFILE_MAX_VALUE + 1, '/')}};
+         return r;
+       }, false},
+      {"a setting out of its range", [] {
+         RecordingFile r = session();
+         r.machine["FIZZPOP_CONV_KB"] = "700";
+         return r;
+       }, false},
+      {"a setting no session has", [] {
+         RecordingFile r = session();
+         r.machine["FIZZPOP_HOME"] = "/";
+         return r;
+       }, false},
+      {"a session of thirty days", [] {
+         RecordingFile r = session();
+         r.machine["ticks"] = std::to_string(RECFILE_MAX_TICKS);
+         return r;
+       }, true},
+      {"a longer one", [] {
+         RecordingFile r = session();
+         r.machine["ticks"] = std::to_string(RECFILE_MAX_TICKS + 1);
+         return r;
+       }, false},
+  };
+  for (auto& c : cases) {
+    RecordingFile r;
+    std::string why;
+    bool read = recfile_unpack(recfile_pack(c.make()), "1.2.3", &r, &why);
+    EXPECT_EQ(read, c.plays) << c.what << ": " << why;
+    if (!c.plays) {
+      EXPECT_EQ(why, "it is damaged") << c.what;
+    }
+  }
+
+  // Time zones: one of the system's, or a rule; never another file.
+  for (const char* tz : {"UTC", "Europe/Paris", ":Europe/Paris", ":/etc/localtime",
+                         "/usr/share/zoneinfo/Asia/Tokyo", "CET-1CEST,M3.5.0,M10.5.0/3", "<+03>-3"}) {
+    RecordingFile r = session(), out;
+    r.machine["TZ"] = tz;
+    std::string why;
+    EXPECT_TRUE(recfile_unpack(recfile_pack(r), "1.2.3", &out, &why)) << tz << ": " << why;
+  }
+  for (const char* tz : {"", "/dev/zero", ":/proc/self/fd/0", "Europe/../../../../dev/zero",
+                         "../x", "/usr/share/zoneinfo/../../../etc/passwd", "Europe/Par is"}) {
+    RecordingFile r = session(), out;
+    r.machine["TZ"] = tz;
+    std::string why;
+    EXPECT_FALSE(recfile_unpack(recfile_pack(r), "1.2.3", &out, &why)) << tz;
+  }
+}
+
+// The sizes in the header against what the body gives.
+TEST(RecFile, SizesThatDoNotMatchTheBodyAreRefused) {
+  const std::vector<uint8_t> good = recfile_pack(session());
+  std::string raw;
+  {
+    RecordingFile r;
+    std::string why;
+    ASSERT_TRUE(recfile_unpack(good, "1.2.3", &r, &why)) << why;
+  }
+  const uint32_t raw_size = le32(&good[16]);
+  const std::vector<uint8_t> body(good.begin() + (good[10] | good[11] << 8), good.end());
+  ASSERT_EQ(with_body(good, body, raw_size), good);  // the helper makes the file itself again
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a body that unpacks to more than the header says", with_body(good, body, raw_size - 1)},
+      {"to less", with_body(good, body, raw_size + 1)},
+      {"an empty body", with_body(good, {}, 0)},
+      {"a body of 1 GiB said of 20 bytes", with_body(good, packed("x"), 1u << 30)},
+      {"more than deflate can give", with_body(good, packed("abc"), 11 * 1032 + 1)},
+      {"bytes after the packed body", [&] {
+         std::vector<uint8_t> b = body;
+         b.push_back(0);
+         return with_body(good, b, raw_size);
+       }()},
+  };
+  for (auto& c : cases) {
+    RecordingFile r;
+    std::string why;
+    EXPECT_FALSE(recfile_unpack(c.bytes, "1.2.3", &r, &why)) << c.what;
+    EXPECT_EQ(why, "it is damaged") << c.what;
   }
 }
 
