@@ -92,7 +92,10 @@ void item(uint8_t op, std::initializer_list<uint8_t> bytes = {}) {
   std::abort();  // the board's end never returns
 }
 
+// A playback that cannot go on ends where it is: its time may have run
+// far ahead, and no device catches up with it.
 [[noreturn]] void out_of_step() {
+  playback_stop = 1;
   std::fprintf(
       stderr,
       "fizzpop: the recording went another way than this program: it cannot be played on\n");
@@ -101,6 +104,7 @@ void item(uint8_t op, std::initializer_list<uint8_t> bytes = {}) {
 }
 
 [[noreturn]] void overran() {
+  playback_stop = 1;
   std::fprintf(stderr,
                "fizzpop: the recording goes on past the length it gives: it cannot be played on\n");
   std::fflush(stderr);

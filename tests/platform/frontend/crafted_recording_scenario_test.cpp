@@ -1,12 +1,20 @@
 // Recordings made to do harm, each made from a real one of this test: the
 // program refuses them before anything starts, or plays them and ends as
 // a damaged file may end it, in little memory, writing nothing beyond what
-// a recording holds and nothing outside the playback's folder.
+// a recording holds and nothing outside the playback's folder.  And a
+// playback caught in the worst place, a device catching up, still ends at
+// once on a signal.
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -417,6 +425,59 @@ TEST_F(CraftedRecording, EachIsRefusedOrEndsInLittleMemoryAndWritesNothingOutsid
                 r.status, r.peak_kb);
     EXPECT_TRUE(fs::is_empty(dir() + "/tmp"));
     EXPECT_TRUE(fs::is_empty(dir() + "/home"));
+  }
+}
+
+// The reader refuses a wait ten days late; stuck_playback_driver hands one
+// to the machine directly, with the sound card playing, which then takes
+// its samples one by one for hours.  Each signal ends it within a moment
+// (the time is printed; the test only asks that it ends), as a playback
+// ends, its folder in TMPDIR removed.
+TEST_F(CraftedRecording, ASignalEndsAPlaybackStuckInADevicesCatchUp) {
+  const std::string driver = std::string(FIZZPOP_BINARY_DIR) + "/tests/stuck_playback_driver";
+  const std::string tmp = dir() + "/tmp";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      execl(driver.c_str(), driver.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    std::string said;
+    char buf[64];
+    pollfd p = {out[0], POLLIN, 0};
+    while (said.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      said.append(buf, size_t(n));
+    }
+    close(out[0]);
+    ASSERT_EQ(said, "catching up\n") << strsignal(sig);
+    // Well inside the catch-up, with its folder there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(tree(tmp).size(), 1u) << strsignal(sig);
+    auto sent = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - sent < std::chrono::seconds(20)) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << strsignal(sig) << ": still catching up after 20 s";
+    std::printf("%s ended the stuck playback after %.1f ms\n", strsignal(sig), ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(sig);
+    EXPECT_TRUE(fs::is_empty(tmp)) << strsignal(sig);
   }
 }
 
