@@ -14,9 +14,11 @@
 //
 // A game passes when it ends with status 0, or, when a data file was
 // damaged, with a fatal exit whose status and message are those of the
-// abort table.  A sanitizer report, a signal, a hang, any other status, a
-// screen copy left in TMPDIR or a save's temporary file left beside the
-// player's files fails it.  One line per game, then the statuses counted;
+// abort table, and when its recording then plays back headless the same:
+// the same status, output, debug log and player's files.  A sanitizer
+// report, a signal, a hang, any other status, a screen copy left in TMPDIR,
+// a save's temporary file left beside the player's files or a playback
+// that differs fails it.  One line per game, then the statuses counted;
 // the exit status is 0 when every game passed, 1 otherwise.
 #include <fcntl.h>
 #include <signal.h>
@@ -425,7 +427,7 @@ struct Ran {
 };
 
 Ran run(const Options& o, const fs::path& folder, const fs::path& cwd_path,
-        const std::map<std::string, std::string>& env) {
+        const std::map<std::string, std::string>& env, const std::string& name = "") {
   std::vector<std::string> strings;
   for (auto& [k, v] : env) strings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -433,7 +435,7 @@ Ran run(const Options& o, const fs::path& folder, const fs::path& cwd_path,
   envp.push_back(nullptr);
   std::string exe = o.game;
   char* argv[] = {exe.data(), nullptr};
-  std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+  std::string out = (folder / (name + "stdout")).string(), err = (folder / (name + "stderr")).string();
   std::string cwd = cwd_path.string();
 
   pid_t pid = fork();
@@ -490,6 +492,61 @@ bool save_leftover(const std::string& name) {
   return false;
 }
 
+// A sanitizer report in a run's standard error ("" for none).
+std::string sanitizer_report(const std::string& err) {
+  for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
+    if (err.find(report) != std::string::npos) return std::string("sanitizer report (") + report + ")";
+  return "";
+}
+
+// The player's files a game left in home (the data files that share the
+// folder, its replays and what is no regular file left out), by name.
+std::map<std::string, std::string> player_files(const fs::path& home, const std::string& data) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : fs::recursive_directory_iterator(home)) {
+    std::string name = fs::relative(f.path(), home).string();
+    if (!f.is_regular_file() || name.rfind("replays/", 0) == 0 || fs::exists(fs::path(data) / name))
+      continue;
+    files[name] = slurp(f.path());
+  }
+  return files;
+}
+
+// Plays the game's recording back headless with the game's data, in a
+// player folder of its own; "" when it went as the game did, else how not.
+std::string play_back(const Options& o, const fs::path& folder, const fs::path& data,
+                      const fs::path& home, int status) {
+  fs::path again = folder / "again";
+  fs::create_directories(again);
+  std::map<std::string, std::string> env = {
+      {"FIZZPOP_PLAY", (folder / "game.rec").string()},
+      {"FIZZPOP_DATA", data.string()},
+      {"FIZZPOP_HOME", again.string()},
+      {"FIZZPOP_HOST", "headless"},
+      {"TMPDIR", (folder / "tmp").string()},
+      {"PATH", getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"},
+      {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0:exitcode=86"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
+  Ran r = run(o, folder, folder, env, "again-");
+  std::string err = slurp(folder / "again-stderr");
+  if (r.hung) return "its playback: no end within " + std::to_string(o.timeout) + " s";
+  if (r.signal) return "its playback: signal " + std::to_string(r.signal);
+  if (std::string report = sanitizer_report(err); !report.empty()) return "its playback: " + report;
+  if (r.status != status)
+    return "its playback: status " + std::to_string(r.status) + " (" + err.substr(0, err.find('\n')) + ")";
+  if (slurp(folder / "again-stdout") != slurp(folder / "stdout")) return "its playback: another output";
+  if (!fs::is_empty(folder / "tmp")) return "its playback: a screen copy left in TMPDIR";
+  std::map<std::string, std::string> live = player_files(home, o.data), back = player_files(again, o.data);
+  for (auto& [name, bytes] : live) {
+    auto it = back.find(name);
+    if (it == back.end()) return "its playback: no " + name;
+    if (it->second != bytes) return "its playback: another " + name;
+  }
+  for (auto& [name, bytes] : back)
+    if (!live.count(name)) return "its playback: a " + name + " the game did not leave";
+  return "";
+}
+
 // Plays one game in a folder of its own; "" when it passed, else why not.
 std::string play(const Options& o, const Game& g, const fs::path& folder, int* status_out) {
   // One folder for both, as the game has always run, or the player's
@@ -517,6 +574,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
     env["FIZZPOP_HOME"] = home.string();
   }
   env["FIZZPOP_SCRIPT"] = (folder / "input.script").string();
+  env["FIZZPOP_RECORD"] = (folder / "game.rec").string();
   env["FIZZPOP_HOST"] = "headless";
   env["TMPDIR"] = (folder / "tmp").string();
   env["TZ"] = "UTC";
@@ -533,8 +591,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
   std::string err = slurp(folder / "stderr");
   if (r.hung) return "no end within " + std::to_string(o.timeout) + " s";
   if (r.signal) return "signal " + std::to_string(r.signal);
-  for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
-    if (err.find(report) != std::string::npos) return std::string("sanitizer report (") + report + ")";
+  if (std::string report = sanitizer_report(err); !report.empty()) return report;
   if (r.status != 0) {
     auto it = damage_exits().find(r.status);
     if (g.data_damage.empty() || it == damage_exits().end()) return "status " + std::to_string(r.status);
@@ -554,7 +611,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
       if (!ours) return "the data folder was written: " + name;
     }
   }
-  return "";
+  return play_back(o, folder, data, home, r.status);
 }
 
 std::string describe(const Game& g) {
