@@ -26,8 +26,8 @@ constexpr uint16_t RECFILE_FORMAT = 1;
 
 // What a recording holds at most.  A player file is kept up to the size
 // the recorder keeps (a longer one is recorded as missing), and all of them
-// together up to twice that; a played hour in the window takes about
-// 200 KB of points.  A longer file is refused before anything plays.
+// together up to twice that; a played hour in the window takes well under
+// 1 MB of points.  A longer file is refused before anything plays.
 constexpr size_t RECFILE_MAX_PLAYER_FILE = size_t(16) << 20;
 constexpr size_t RECFILE_MAX_PLAYER_FILES = size_t(32) << 20;
 constexpr size_t RECFILE_MAX_POINTS = size_t(64) << 20;
