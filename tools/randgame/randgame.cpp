@@ -513,9 +513,13 @@ std::map<std::string, std::string> player_files(const fs::path& home, const std:
 }
 
 // Plays the game's recording back headless with the game's data, in a
-// player folder of its own; "" when it went as the game did, else how not.
+// player folder of its own; "" when it went as the game did, else how not:
+// the same status and output, every player's file the game wrote the same,
+// and the files the playback put there as the game left them.  before: the
+// player's files before the game.
 std::string play_back(const Options& o, const fs::path& folder, const fs::path& data,
-                      const fs::path& home, int status) {
+                      const fs::path& home, int status,
+                      const std::map<std::string, std::string>& before) {
   fs::path again = folder / "again";
   fs::create_directories(again);
   std::map<std::string, std::string> env = {
@@ -538,12 +542,17 @@ std::string play_back(const Options& o, const fs::path& folder, const fs::path& 
   if (!fs::is_empty(folder / "tmp")) return "its playback: a screen copy left in TMPDIR";
   std::map<std::string, std::string> live = player_files(home, o.data), back = player_files(again, o.data);
   for (auto& [name, bytes] : live) {
+    auto was = before.find(name);
+    if (was != before.end() && was->second == bytes) continue;  // not the game's doing
     auto it = back.find(name);
     if (it == back.end()) return "its playback: no " + name;
     if (it->second != bytes) return "its playback: another " + name;
   }
-  for (auto& [name, bytes] : back)
-    if (!live.count(name)) return "its playback: a " + name + " the game did not leave";
+  for (auto& [name, bytes] : back) {
+    auto it = live.find(name);
+    if (it == live.end()) return "its playback: a " + name + " the game did not leave";
+    if (it->second != bytes) return "its playback: another " + name;
+  }
   return "";
 }
 
@@ -586,6 +595,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
     for (auto& [k, v] : env) settings << k << "=" << v << "\n";
   }
 
+  const std::map<std::string, std::string> before = player_files(home, o.data);
   Ran r = run(o, folder, home, env);
   *status_out = r.hung ? -2 : r.signal ? -1 : r.status;
   std::string err = slurp(folder / "stderr");
@@ -611,7 +621,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
       if (!ours) return "the data folder was written: " + name;
     }
   }
-  return play_back(o, folder, data, home, r.status);
+  return play_back(o, folder, data, home, r.status, before);
 }
 
 std::string describe(const Game& g) {

@@ -51,11 +51,17 @@ void put_text(std::vector<uint8_t>* o, const std::string& s) {
   o->insert(o->end(), s.begin(), s.end());
 }
 
+// A name, then 1 and its value, or 0 for nothing there, 2 for a folder
+// and 3 for something else that is no file in a player file's place.
 void put_found(std::vector<uint8_t>* o, const std::vector<Found>& list) {
   varint_put(o, list.size());
   for (const Found& f : list) {
     put_text(o, f.name);
-    o->push_back(f.value ? 1 : 0);
+    uint8_t there = f.value                             ? 1
+                    : f.stands == Found::Stands::folder ? 2
+                    : f.stands == Found::Stands::other  ? 3
+                                                        : 0;
+    o->push_back(there);
     if (f.value) put_text(o, *f.value);
   }
 }
@@ -270,8 +276,9 @@ bool read_body(Unpacker* u, RecordingFile* r) {
     if (!u->text(MAX_SETTING, &k) || !u->text(MAX_SETTING, &v)) return false;
     r->machine[k] = std::move(v);
   }
-  // Each list: a name, then 1 and a value or 0; the values within their
-  // bounds one by one and together.
+  // Each list: a name, then 1 and a value or 0 (a player file: or 2, 3 for
+  // what stands in its place); the values within their bounds one by one
+  // and together.
   auto list = [&](uint64_t most, size_t value_max, size_t total_max, bool files,
                   std::vector<Found>* out) {
     uint64_t count, total = 0;
@@ -279,10 +286,12 @@ bool read_body(Unpacker* u, RecordingFile* r) {
     for (uint64_t i = 0; i < count; i++) {
       Found f;
       uint8_t there;
-      if (!u->text(MAX_NAME, &f.name) || f.name.empty() || !u->byte(&there) || there > 1)
+      if (!u->text(MAX_NAME, &f.name) || f.name.empty() || !u->byte(&there) ||
+          there > (files ? 3 : 1))
         return false;
       if (files && !inside(f.name)) return false;
-      if (there) {
+      if (there > 1) f.stands = there == 2 ? Found::Stands::folder : Found::Stands::other;
+      if (there == 1) {
         f.value.emplace();
         if (!u->text(std::min<uint64_t>(value_max, total_max - total), &*f.value)) return false;
         total += f.value->size();

@@ -47,10 +47,15 @@ constexpr uint64_t RECFILE_MAX_TICKS = uint64_t(0x1800B0) * 30;
 using Digest = std::array<uint8_t, 32>;
 
 // One name the session looked up (a variable of the DOS environment or a
-// player file) and what it found: a value, or nothing there.
+// player file) and what it found: a value, or nothing there.  In a player
+// file's place there may stand what is no file, which the session could
+// neither read nor replace: a folder, or something else (a FIFO, a
+// socket, a device), which its playback puts there again.
 struct Found {
+  enum class Stands : uint8_t { nothing, folder, other };
   std::string name;
   std::optional<std::string> value;
+  Stands stands = Stands::nothing;  // without a value
 };
 
 struct RecordingFile {

@@ -60,7 +60,9 @@ RecordingFile snapshot() {
 }
 
 // Puts the player files of the recording into the playback's player folder
-// (their names are plain paths inside it: the reader saw to that).
+// (their names are plain paths inside it: the reader saw to that), and
+// what stood in the place of others: a folder, or a FIFO for anything else
+// that is no file (the program neither reads nor replaces either).
 bool lay_out_files(const std::string& folder, std::string* why) {
   for (const Found& f : rec.playing->files) {
     std::string path = folder + "/" + f.name;
@@ -68,7 +70,14 @@ bool lay_out_files(const std::string& folder, std::string* why) {
          at = path.find('/', at + 1))
       ::mkdir(path.substr(0, at).c_str(), 0700);
     ::unlink(path.c_str());
-    if (f.value && !machine_save(path, f.value->data(), f.value->size())) {
+    bool ok = true;
+    if (f.value)
+      ok = machine_save(path, f.value->data(), f.value->size());
+    else if (f.stands == Found::Stands::folder)
+      ok = ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    else if (f.stands == Found::Stands::other)
+      ok = ::mkfifo(path.c_str(), 0600) == 0;
+    if (!ok) {
       *why = "cannot put the recording's " + printable(f.name) + " into " + printable(folder);
       return false;
     }
@@ -126,10 +135,15 @@ void file_read(const std::string& name, const std::string& path) {
   // back as such.
   Found f{name, {}};
   std::string bytes;
+  struct stat st;
   if (rec_read_file(path, RECFILE_MAX_PLAYER_FILE, &bytes) &&
       bytes.size() <= RECFILE_MAX_PLAYER_FILES - rec.files_kept) {
     rec.files_kept += bytes.size();
     f.value = std::move(bytes);
+  } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // What stands there keeps the program from replacing it, which its
+    // playback must see too.
+    f.stands = S_ISDIR(st.st_mode) ? Found::Stands::folder : Found::Stands::other;
   }
   rec.file.files.push_back(std::move(f));
 }
@@ -213,6 +227,7 @@ bool rec_read_file(const std::string& path, size_t max, std::string* bytes) {
       break;
     }
     bytes->append(buf, size_t(n));
+    if (bytes->size() > max) break;  // it grew while it was read
   }
   ::close(fd);
   return ok;

@@ -24,7 +24,9 @@ RecordingFile sample() {
   r.env = {{"_DEBUG", std::string("5")}, {"VTXSOUND", std::nullopt}};
   r.files = {{"fizzpop.cfg", std::string(698, '\x01')},
              {"fpc.dat", std::nullopt},
-             {"empty", std::string()}};
+             {"empty", std::string()},
+             {"fp.dat", std::nullopt, Found::Stands::folder},
+             {"joystick.fp", std::nullopt, Found::Stands::other}};
   // A thousand points, each a key pressed at a poll, some after empty ones.
   for (int i = 0; i < 1000; i++) r.stream.insert(r.stream.end(), {uint8_t(i % 3), 2, 1, 0x1E, 0});
   r.stream.insert(r.stream.end(), {7, 0});
@@ -66,10 +68,14 @@ TEST(RecFile, WhatGoesInComesOut) {
   ASSERT_EQ(out.env.size(), 2u);
   EXPECT_EQ(out.env[0].value, std::optional<std::string>("5"));
   EXPECT_FALSE(out.env[1].value);
-  ASSERT_EQ(out.files.size(), 3u);
+  ASSERT_EQ(out.files.size(), 5u);
   EXPECT_EQ(out.files[0].value, in.files[0].value);
   EXPECT_FALSE(out.files[1].value);
+  EXPECT_EQ(out.files[1].stands, Found::Stands::nothing);
   EXPECT_EQ(out.files[2].value, std::optional<std::string>(""));
+  EXPECT_EQ(out.files[3].stands, Found::Stands::folder);
+  EXPECT_EQ(out.files[4].stands, Found::Stands::other);
+  EXPECT_FALSE(out.files[4].value);
   EXPECT_EQ(out.stream, in.stream);
 
   // The header alone says whose entry it is.
@@ -311,6 +317,11 @@ TEST(RecFile, WhatNoSessionMakesIsRefused) {
       {"a longer one", [] {
          RecordingFile r = session();
          r.env = {{"PATH", std::string(RECFILE_MAX_VALUE + 1, '/')}};
+         return r;
+       }, false},
+      {"what is no file in a variable's place", [] {
+         RecordingFile r = session();
+         r.env = {{"PATH", std::nullopt, Found::Stands::folder}};
          return r;
        }, false},
       {"a setting out of its range", [] {
