@@ -294,10 +294,12 @@ bool points_plausible(const std::vector<uint8_t>& in, bool virtual_clock, uint64
           ok = !valued && zigzag_get(in, &pos, &d);
           valued = true;
           switch (RecPoint(kind)) {
-            case RecPoint::wait: ok = ok && d >= -MOST_EARLY && d <= (virtual_clock ? 0 : MOST_LATE); break;
+            case RecPoint::wait:  // never late on the virtual clock
+              ok = ok && d >= -MOST_EARLY && d <= (virtual_clock ? 0 : MOST_LATE);
+              break;
             case RecPoint::check: ok = ok && d >= 0 && d <= MOST_LATE; break;
             case RecPoint::tmpfile:
-            case RecPoint::exec: ok = ok && d == 1; break;
+            case RecPoint::exec: ok = ok && d == 1; break;  // the host could not
             default: ok = false;  // the start and a poll take no value
           }
           break;

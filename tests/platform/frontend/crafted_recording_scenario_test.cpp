@@ -133,7 +133,11 @@ class Packer {
   }
   void zeros(uint64_t n) {
     static const std::vector<uint8_t> none(MIB);
-    for (; n > 0; n -= std::min<uint64_t>(n, MIB)) add(none.data(), size_t(std::min<uint64_t>(n, MIB)));
+    while (n > 0) {
+      size_t piece = size_t(std::min<uint64_t>(n, MIB));
+      add(none.data(), piece);
+      n -= piece;
+    }
   }
   uint64_t raw() const { return raw_; }
   std::vector<uint8_t> finish() {
@@ -352,7 +356,8 @@ TEST_F(CraftedRecording, EachIsRefusedOrEndsInLittleMemoryAndWritesNothingOutsid
            r->files.push_back({"x/\x1b[31mred", std::string("under a file")});
          });
        },
-       2, "fizzpop: cannot put the recording's x/\\x1B[31mred into " + dir() + "/tmp/fizzpop-play-..."},
+       2,
+       "fizzpop: cannot put the recording's x/\\x1B[31mred into " + dir() + "/tmp/fizzpop-play-..."},
       {"almost no conventional memory",
        [&] { return changed([](RecordingFile* r) { r->machine["FIZZPOP_CONV_KB"] = "1"; }); }, 10,
        "fizzpop: the program ran short of conventional memory: 1 KB were free at its start "

@@ -381,8 +381,10 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
         case HostKey::release_mouse: sdl_input_release_mouse(); break;
         case HostKey::save_shot: {
           std::string said;
-          if (sdl_video_save_shot(&said)) std::fprintf(stderr, "fizzpop: screen saved as %s\n", printable(said).c_str());
-          else std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", printable(said).c_str());
+          if (sdl_video_save_shot(&said))
+            std::fprintf(stderr, "fizzpop: screen saved as %s\n", printable(said).c_str());
+          else
+            std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", printable(said).c_str());
           break;
         }
         case HostKey::none: break;
