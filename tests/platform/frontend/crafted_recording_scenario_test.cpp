@@ -323,7 +323,7 @@ TEST_F(CraftedRecording, EachIsRefusedOrEndsInLittleMemoryAndWritesNothingOutsid
          });
        },
        2, damaged},
-      {"a file of 92 bytes that claims a body of 1 GiB",
+      {"a file of a hundred bytes that claims a body of 1 GiB",
        [&] {
          Packer p;
          p.add("x", 1);
