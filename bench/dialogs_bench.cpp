@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialogs: a full-screen save and restore with the palette, in memory and
 // through the temporary file used when memory runs short.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EMS driver's figure: the cost of one mapping call, which writes the
 // four windows back to their pages and fills them anew.
 #include <benchmark/benchmark.h>

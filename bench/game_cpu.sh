@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the game costs in a window: CPU use over a played minute (the mouse
 # sweeping the buckets from side to side, the button held, waves running),
 # next to a bare SDL program that shows a changing picture at the same frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Graphics: LZSS throughput, a whole picture decoded, and one frame of the
 // display driver.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The joystick read: the host's time for one joy_read, which the bucket
 // pass makes every frame while the stick is on.  A read costs one port
 // read per count of the longer axis: about 210 with the stick centred,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual PC's own figures: a long headless run of the self-test (wall
 // time and peak memory), the delay from a screen change to its
 // presentation, and the cost of a seam call.

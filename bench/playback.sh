@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How fast a recording plays back headless, and how big a played minute is.
 #
 #   bench/playback.sh [build-folder] [window-seconds]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How soon a signal ends a playback caught in the worst place: the sound
 # card catching up, sample by sample, with a wait ten days late (the
 # tests' stuck_playback_driver, which hands the machine such points

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the window's presenters cost, side by side in one run under a
 # private Xvfb, every window 960x720, against the bare SDL programs of
 # bench/sdl/sdl_floor.cpp (the renderer's floor, and the window surface's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound card's figures: the CPU that the card and its resampler cost
 // per second of sound, and how long a byte takes from the DMA read to the
 // host: where it lands in the output stream, and how soon the host gets it

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the SDL host costs, against a bare SDL program that shows the same
 # frames: CPU use over a run (default 30 s) and peak memory, then the time
 # from a change of the picture to its present.  Runs everything under its

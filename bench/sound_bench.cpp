@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound modules' figures on the virtual clock: where an effect lands
 // in the output stream after sfx_play (the driver's own share of the delay,
 // the same on every host), and what an idle-hook call costs with every

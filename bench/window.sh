@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # window.sh -- what the window benchmarks share, sourced at their start
 # with $needs naming the programs they run (built ones as paths, installed
 # ones as commands).  Checks that they are there, makes a temporary folder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an art list: the key file, the separator line, the shape
 // file.  Loading it as the game does (centred and trimmed) and drawing
 // every shape it gives, in every way and across the screen's edges, stays

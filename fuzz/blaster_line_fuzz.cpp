@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as the BLASTER line, for the machine's card and for the game's
 // driver alike: the driver takes a card only where it can drive one, and
 // starting it there, playing a tone for a while and ending the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the settings file: the load reads at most the record, and
 // what it leaves always passes its own check.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a resource database: one byte of settings (EMS pages, load
 // flags), the key file, the separator line, the data file.  Loading it and
 // reading every record through its lock, as the mixer does, stays inside

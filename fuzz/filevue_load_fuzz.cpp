@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a text file for the viewer: loading (long lines, tabs, NUL
 // bytes, lone carriage returns) and drawing it, scrolled every way, stay
 // inside the line buffers and the text screen.

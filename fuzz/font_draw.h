@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // font_draw.h -- what the font targets do with a loaded font: every code
 // printed across the display driver's back buffer (a far block, so a
 // glyph drawn outside it is caught), fixed and proportional, opaque and

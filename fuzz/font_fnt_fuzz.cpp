@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a loadable font of the ".fnt" form: the description, a
 // separator line, the glyphs' key file, another, their shape file.  Loading
 // and drawing it stays inside the blocks; the only end is the fatal

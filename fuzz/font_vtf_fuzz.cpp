@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a loadable font of the ".vtf" form.  Loading and drawing it
 // stays inside the blocks; the only ends are the fatal messages of a file
 // without glyphs and of a font that does not fit in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_machine.cpp -- the machine the readers run on.
 #include "fuzz_machine.h"
 

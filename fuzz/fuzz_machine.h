@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_machine.h -- the machine the readers run on, in a folder of its own.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a hall-of-fame file: the reader stays inside the table, and
 // every text it leaves is printable and ends inside its field.
 #include <cstdlib>

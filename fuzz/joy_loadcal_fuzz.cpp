@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the joystick calibration file: the reader stays inside its
 // line buffer, and what it leaves can be divided by and names a game port.
 #include <fcntl.h>

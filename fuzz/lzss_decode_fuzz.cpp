@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an LZSS stream: the decoder writes no more than the room it
 // is given and counts every byte it produced; and any bytes coded and then
 // decoded come back the same.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the seed recordings of the recording targets (fuzz/corpus/
 # recfile_read, which fuzz/corpus/playback names too): short sessions of
 # this build's game, headless and in a window under Xvfb (played by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an LCR picture: opening it, its palette, the whole screen,
 // a rectangle past its right and bottom edges, a shape and single pixels
 // stay inside the buffers they fill; the only end is the fatal message of

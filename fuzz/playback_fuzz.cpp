@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a recording to play: a file the reader takes is played
 // headless against the game itself, with the game's data, in a folder made
 // for it, for 400 ticks at most.  The playback ends with the recording, out

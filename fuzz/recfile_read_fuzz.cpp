@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a recording file, read as a playback reads it (against the
 // version the file names, so that the rest is read too).  A file the reader
 // takes keeps every bound of what a session makes, and packs and reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recording_mutator.cpp -- see recording_mutator.h.
 #include "recording_mutator.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recording_mutator.h -- libFuzzer's custom mutator for recording files,
 // which the two recording targets share: the body is unpacked, mutated as
 // plain bytes (or the header's own numbers are), packed again and both

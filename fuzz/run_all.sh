@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the fuzz targets one after the other, each until it has made RUNS
 # executions or run SECONDS, whichever comes first, and prints one line of
 # figures per target.  Each target's corpus grows in BUILD/corpus/NAME

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the headless host's input script.  A faulty script stops
 // the start with status 2 and a reason that names its line; any other is
 // played to its end against a small program that reads the keyboard, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main.cpp -- the program: boots the virtual PC on the chosen host and runs
 // the game on it.
 #include "platform/frontend/program.h"
@@ -20,5 +21,10 @@ int main(int argc, char** argv) {
   fizzpop.summary = "Catch the bomber's bombs in a stack of three buckets: an arcade game.";
   fizzpop.data_file = "zemo.lcr";  // the logo, the first file the game opens
   fizzpop.data_files = DATA_FILES;
-  return program_main(argc, argv, host_sdl(), GameMain, &fizzpop);
+#ifdef __EMSCRIPTEN__
+  const Host* window = host_web();  // the page; none under Node
+#else
+  const Host* window = host_sdl();
+#endif
+  return program_main(argc, argv, window, GameMain, &fizzpop);
 }

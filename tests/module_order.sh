@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The module order: which folder of the source may include which.
 #
 #   tests/module_order.sh SRC [LIST]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lzss -- the game's LZSS coder on files.
 //
 //   lzss pack IN OUT      compress IN into OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkicons -- the game's icon, drawn from its own art: the title screen's
 // bomb, cut from its sprite sheet by its entry in the art manifest.
 //

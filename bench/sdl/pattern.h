@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pattern.h -- the moving picture that both SDL benchmarks show, so that
 // the host and the bare SDL program upload and present the same frames.
 #pragma once

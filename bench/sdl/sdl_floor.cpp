@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_floor.cpp -- the least a program can do to show the host's frames:
 // SDL alone, no machine.  It shows the same 320x200 pictures at the same
 // rate (one a BIOS tick) in a 960x720 window and sleeps in between, until

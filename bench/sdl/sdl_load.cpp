@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_load.cpp -- the SDL host with a small program on the machine, for
 // bench/sdl_cpu.sh:
 //   sdl_load busy     a mode 13h picture that changes every BIOS tick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_sound.cpp -- how long a sound effect takes to reach the SDL host's
 // sound queue: the game's sound start-up and effects database on the SDL
 // host, effects played at every phase of the card's blocks from a frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_startup.cpp -- the game itself on the SDL host, from exec to its
 // logo, for bench/presenter.sh.  The game runs as the player's program
 // does, only with the host's presents timed: once the logo has faded in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // abort.cpp -- the one way out of the program.
 //
 // Fatal errors and the normal exit both end here: back to the colour text

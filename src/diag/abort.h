@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // abort.h -- the one way out of the program.
 //
 // A module that meets a condition it cannot handle leaves a clue and calls

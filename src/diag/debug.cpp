@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // debug.cpp -- the diagnostic log.
 //
 // Inert unless _DEBUG is set; then every module's dbg_printf lines go to

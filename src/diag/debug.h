@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // debug.h -- the diagnostic log, inert unless _DEBUG is set.
 #pragma once
 

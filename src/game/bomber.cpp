@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bomber.cpp -- the bomber walks the top of the play field and drops the
 // wave's bombs; in Extended mode it taunts the player.
 #include "game/bomber.h"

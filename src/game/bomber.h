@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bomber.h -- the bomber (the criminal) and its taunts.
 //
 // move_criminal is the first object pass of a play frame; taunt_maybe runs

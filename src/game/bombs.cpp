@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bombs.cpp -- bombs fall and bounce off the side walls; a bucket that a
 // bomb touches catches it, and the first bomb to reach the ground stops the
 // wave.

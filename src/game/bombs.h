@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bombs.h -- the bomb slots: falling, bouncing, caught or landing.
 //
 // move_bombs is the second object pass of a play frame; the bomber takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // buckets.cpp -- the buckets follow the mouse along the bottom of the play
 // field at one of three sensitivities, or the joystick when it is switched
 // on; the left button or a joystick button starts each wave.

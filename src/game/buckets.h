@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // buckets.h -- the player's stack of buckets, moved by the mouse or the
 // joystick.
 //

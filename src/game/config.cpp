@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.cpp -- the settings record and its file.
 #include "game/config.h"
 
@@ -93,7 +94,7 @@ void cfg_load() {
   // Only the first chunk is checked; a short file that passes leaves the
   // rest of the record zero.
   memset(&cfg_record, 0, sizeof cfg_record);
-  fread(&cfg_record, 1, sizeof cfg_record, f);
+  [[maybe_unused]] size_t got = fread(&cfg_record, 1, sizeof cfg_record, f);
   if (memcmp(cfg_record.vcfg.tag, "VCFG", 4) != 0 || cfg_record.vcfg.size != CFG_SIZE) cfg_reset();
   fclose(f);
 }
@@ -120,8 +121,9 @@ void cfg_save() {
       err = errno;
     }
   }
-  // At exit there is no screen left to say it on.
-  if (!saved) fprintf(dos_stderr(), "Not saved: %s: %s\n", cfg.name, dos_strerror(err));
+  // At exit there is no screen left to say it on.  Without a player folder
+  // the machine said so at start, once.
+  if (!saved && err != DOS_ENOPLAYER) fprintf(dos_stderr(), "Not saved: %s: %s\n", cfg.name, dos_strerror(err));
 }
 
 void cfg_check_mouse() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // config.h -- the settings record and its file.
 //
 // One fixed 698-byte record, divided into tagged chunks, lives in memory for

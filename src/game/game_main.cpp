@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_main.cpp -- start-up in its fixed order behind the logo, then title,
 // game and game over for ever.
 #include "game/game_main.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game_main.h -- the program's spine: start-up, the logo, the main loop.
 //
 // GameMain is the entry routine the machine runs (src/main.cpp).  It never

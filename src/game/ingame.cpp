@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ingame.cpp -- keys during play: Esc asks to leave, F1 shows the help
 // text, F2 the hall of fame, Alt+F3 opens the cheat menu, F5 the audio
 // menu, F10 ends the game, A, B and C set the mouse sensitivity, J switches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ingame.h -- the keys that work during play, the cheat menu and the help
 // text.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mode.cpp -- the two rule sets, Classic and Extended.
 #include "game/mode.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mode.h -- the two rule sets, Classic and Extended.
 //
 // A mode operation sets mode_extended, points the hall of fame at that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // play.cpp -- the play objects, the play state, the game's shapes and the
 // start of a game.
 #include "game/play.h"

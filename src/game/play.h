@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // play.h -- what one game is made of: the play objects, the play state, the
 // shapes and newgame.
 //

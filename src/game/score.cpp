@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // score.cpp -- points, extra buckets, the status line, and the pass that
 // takes the last frame's sprites off the play field.
 #include "game/score.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // score.h -- the score, extra buckets, the status line and the erase pass.
 //
 // erase_all runs first in every play frame, show_status after the in-game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // title.cpp -- the title screen: five picture buttons, the last game's
 // score, the mode, a pointer that follows the mouse, and the bomber's
 // voice and a zooming bomb when nobody touches anything for a while.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // title.h -- the title screen, where the program waits between games.
 //
 // title_screen is the first step of every pass of the main loop and

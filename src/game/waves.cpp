@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // waves.cpp -- every wave's bomb count, fall speed, bomber speed, craziness
 // and drop interval follow from the wave number; a missed bomb costs a
 // bucket and the wave is played again with slower bombs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // waves.h -- waves: their parameters, their end, and the replay after a miss.
 //
 // The main loop runs initwave whenever wave_inited is 0 and wave_check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artlist.cpp -- key/shape file pairs and whole art lists in memory.
 #include "graphics/artlist.h"
 
@@ -210,7 +211,7 @@ void artlist_load(const char* name, artlist* list) {
   loadat(name);
   list->hotspot = static_cast<int8_t>(la.header[HOTSPOT_BYTE]);
   list->maxshapes = loadat_count();
-  list->shapes = static_cast<Shape**>(farcalloc(static_cast<uint16_t>(list->maxshapes), sizeof(Shape*)));
+  list->shapes = static_cast<Shape**>(farcalloc(static_cast<uint16_t>(list->maxshapes), FAR_PTR_BYTES));
   if (list->shapes == nullptr) ab_nomem("galp->shapes");
   for (int16_t n = 0; n < list->maxshapes; n++) {
     if (!loadat_defined(n)) continue;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artlist.h -- numbered shapes from a key file (.gsk) and a shape file
 // (.gso).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cursor.cpp -- the software mouse cursor of the dialogs.
 //
 // The mouse driver's own pointer does not show in mode 13h, so the dialogs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cursor.h -- the small software mouse cursor of the dialog screens.
 //
 // Drawn into vga_target over a saved copy of what lies beneath it; callers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // display.cpp -- back buffer, background, dirty cells and the flush.
 #include "graphics/display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // display.h -- the display driver: sprites over a background in a back
 // buffer, and only the changed 16x8 cells copied to the screen.
 //

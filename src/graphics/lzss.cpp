@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lzss.cpp -- LZSS coder: a 4096-byte ring, 18-byte matches, greedy
 // longest-match encoding over one binary search tree per first byte.
 #include "graphics/lzss.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lzss.h -- the LZSS coding of picture lines.
 //
 // A stream is a run of groups: a flag byte whose bits (least significant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // picture.cpp -- the LCR picture reader.
 #include "graphics/picture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // picture.h -- full-screen pictures in LCR files.
 //
 // A 10-byte header (magic "LCR" for the compressed form, width, height),

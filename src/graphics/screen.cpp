@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screen.cpp -- drawing target, DAC access, fades and the palette stack.
 #include "graphics/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // screen.h -- the 320x200x256 screen, the drawing target and the palette.
 //
 // Everything that draws outside the display driver writes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shape.cpp -- shape blocks, raw blits onto the drawing target, trimming.
 #include "graphics/shape.h"
 

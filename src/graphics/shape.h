@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shape.h -- shapes: small rectangles of palette indices, and the blits and
 // edits that need no display driver.
 //

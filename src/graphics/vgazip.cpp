@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vgazip.cpp -- screen save and restore.
 //
 // Two forms of handle.  The memory form is one far block: a form byte, the

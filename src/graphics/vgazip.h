@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vgazip.h -- saving a part of the visible screen, with the palette, and
 // putting it back.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hiscs_file.cpp -- the hall-of-fame table and its file.
 //
 // The file as written: "ENCHISC" and 1Ah, the 100 records scrambled one by
@@ -211,11 +212,13 @@ void hiscs_save() {
     replays_held();
   } else {
     // Said where the player looks (the table that follows) and where a
-    // person at the terminal does.
+    // person at the terminal does, unless the machine said at start that
+    // there is no player folder.
+    int err = errno;
     snprintf(hiscs_save_error, sizeof hiscs_save_error, "Not saved: %s: %s", path(),
-             dos_strerror(errno));
+             dos_strerror(err));
     hiscs_save_failures++;
-    fprintf(dos_stderr(), "%s\n", hiscs_save_error);
+    if (err != DOS_ENOPLAYER) fprintf(dos_stderr(), "%s\n", hiscs_save_error);
   }
   idle_spin(12);
   hiscs_average();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hiscs_file.h -- the hall-of-fame table and its file.
 //
 // Each mode keeps its 100 best games in a file of its own; the one table in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hiscs_screen.cpp -- the hall-of-fame screens, the name entry, the
 // quarters screen and the printout.
 //

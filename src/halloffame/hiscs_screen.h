@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hiscs_screen.h -- the hall-of-fame screens: the table and its browse
 // loop, the congratulations with the name entry, the quarters screen, and
 // the printout.

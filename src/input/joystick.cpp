@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // joystick.cpp -- joystick A on the game port, its calibration and the
 // calibration file.
 //
@@ -41,8 +42,11 @@ constexpr uint16_t FILE_SPIN = 12;  // idle turns around the file's disk work
 constexpr uint16_t MESSAGE_TICKS = 20;
 
 // A calibration save that failed, with errno still its reason: it is made
-// at exit, when there is no screen left to say it on.
-void not_saved() { fprintf(dos_stderr(), "Not saved: %s: %s\n", CAL_FILE, dos_strerror(errno)); }
+// at exit, when there is no screen left to say it on.  Without a player
+// folder the machine said so at start, once.
+void not_saved() {
+  if (errno != DOS_ENOPLAYER) fprintf(dos_stderr(), "Not saved: %s: %s\n", CAL_FILE, dos_strerror(errno));
+}
 constexpr size_t PIECE = 98;  // a longer line is read in pieces of this many
 
 constexpr JoyCalib DEFAULT_CAL = {20, 400, 20, 400, 210, 210, 100, 100};

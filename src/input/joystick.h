@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // joystick.h -- joystick A on the game port, its calibration and the
 // calibration file "joystick.fp".
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keyboard.cpp -- the play keyboard handler and the key queue.
 //
 // Two ways of reading the keyboard that exclude each other: during play

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keyboard.h -- the play keyboard handler and the key queue.
 //
 // During play keyb_isr owns the keyboard and keeps key_table; elsewhere

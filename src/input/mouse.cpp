@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mouse.cpp -- the resident mouse driver (interrupt 33h) for the game.
 //
 // One position and button state shared by two kinds of reader: menus and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mouse.h -- the resident mouse driver (interrupt 33h) for the rest of the game.
 #pragma once
 

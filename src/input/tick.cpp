@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tick.cpp -- the BIOS tick clock and the idle hooks.
 //
 // All pacing comes from the BIOS time-of-day count (INT 1Ah), which the

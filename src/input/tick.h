@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tick.h -- the BIOS tick clock (about 18.2 Hz) and the idle hooks.
 #pragma once
 

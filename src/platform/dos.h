@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dos.h -- the machine as the game sees it.
 //
 // Everything a game module may call to reach the PC underneath: I/O ports,
@@ -98,6 +99,12 @@ void* farrealloc(void* block, uint32_t size);
 void farfree(void* block);
 // Free bytes above the highest allocated block.
 uint32_t farcoreleft();
+// The room a block of the far heap gives each of the program's own
+// pointers kept there: 8 bytes on every host (32-bit WebAssembly
+// included), so that the heap is laid out, and free memory counted, the
+// same wherever the program runs, and a recording plays the same.
+constexpr uint32_t FAR_PTR_BYTES = 8;
+static_assert(sizeof(void*) <= FAR_PTR_BYTES);
 
 // ------------------------------------------------- text console (conio)
 // These write the 80x25 colour text screen at B800:0000 in text mode.
@@ -159,9 +166,12 @@ const char* dos_getenv(const char* name);
 // DOS_ENOTFILE.
 FILE* dos_fopen(const char* name, const char* mode);
 
-// Error numbers of the file calls: the host's errno values, and one of the
-// machine's own for a name that is there but is no file.
+// Error numbers of the file calls: the host's errno values, and two of the
+// machine's own: a name that is there but is no file, and a write refused
+// because there is no player folder (which the machine told the player
+// once, at start).
 constexpr int DOS_ENOTFILE = 1000;
+constexpr int DOS_ENOPLAYER = 1001;
 // The words for an error number of the file calls ("Permission denied",
 // "No space left on device", "Not a regular file", ...).
 const char* dos_strerror(int err);

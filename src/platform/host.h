@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // host.h -- what a front end provides to the virtual PC.
 //
 // A host is a const struct of function pointers (like a sound module table):
@@ -75,6 +76,9 @@ constexpr int AUDIO_RATE = 48000;
 const Host* host_headless();
 // Defined by the SDL front end (src/platform/host/sdl/), linked into the program only.
 const Host* host_sdl();
+// Defined by the web front end (src/platform/host/web/): the browser's page,
+// or null where the program runs without one (Node).
+const Host* host_web();
 
 // Real clock: the host's steady clock time at which the machine reaches t.
 std::chrono::steady_clock::time_point clock_deadline(uint64_t t);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.cpp -- the virtual PC put together: every device and service is
 // reset here, in one place, for the program and for each test alike, and
 // wired to the core's board; and every function of machine.h, the hosts'
@@ -127,6 +128,8 @@ void machine_joy_axis(int axis, double pos) { journal_joy_axis(axis, pos); }
 void machine_joy_button(int button, bool down) { journal_joy_button(button, down); }
 void machine_joy_connect(bool connected) { journal_joy_connect(connected); }
 void machine_close() { journal_close(); }
+void machine_paused(std::chrono::steady_clock::duration held) { clock_paused(held); }
+bool machine_signalled() { return clock_signalled(); }
 
 bool machine_input_waiting() {
   return kbc_busy() || (cpu_if && pic_pending()) || close_pending() || journal_stopping();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.h -- booting the virtual PC and feeding it from a host.
 //
 // Called by the front end (frontend/, which reads the program's command
@@ -9,6 +10,7 @@
 // the points) and printable (core/printable.cpp, for every layer's messages).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -113,6 +115,14 @@ void machine_joy_button(int button, bool down);
 void machine_joy_connect(bool connected);
 // The window was closed (or the process asked to stop).
 void machine_close();
+// The host held the machine still for `held` of its own time (the player
+// paused it): the machine's clock goes on from where it stopped, as though
+// no time had passed, so its devices and a recording see nothing of it.
+// Called from inside poll or wait, on the real clock.
+void machine_paused(std::chrono::steady_clock::duration held);
+// Whether a signal (SIGTERM, SIGINT, SIGHUP) asked the program to end: a
+// host that holds the machine still lets it go on then.
+bool machine_signalled();
 // Whether input the host handed over needs the program now (a key, a
 // close): a host that sleeps in a wait wakes for that only.
 bool machine_input_waiting();

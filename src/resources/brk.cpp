@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brk.cpp -- the Ctrl-Break guard.
 //
 // One counting handler sits on both vectors: 23h, which DOS calls for

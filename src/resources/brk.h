@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brk.h -- the Ctrl-Break guard: Ctrl-C and Ctrl-Break are counted and
 // swallowed for the life of the program, so that nothing that must be
 // given back at exit (EMS pages, the sound card's interrupt) is left behind.

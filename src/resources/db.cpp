@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // db.cpp -- the resource database.
 //
 // Key file lines: NAME,@NUMBER,OFFSET,SIZE,ENCODING,EXTRA,REST, where REST
@@ -98,7 +99,7 @@ void make_table(Db* db, FILE* key) {
     if (n > highest) highest = n;
   }
   // The count is a 16-bit word: a table for @-number 65535 cannot be had.
-  void* table = highest < 0xFFFF ? farcalloc(uint32_t(highest) + 1, sizeof(DbEntry)) : nullptr;
+  void* table = highest < 0xFFFF ? farcalloc(uint32_t(highest) + 1, DB_ENTRY_BYTES) : nullptr;
   if (table == nullptr) ab_nomem("dbp->entries");
   db->count = uint16_t(highest + 1);
   db->entries = static_cast<DbEntry*>(table);

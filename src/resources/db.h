@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // db.h -- the resource database: numbered records of raw bytes from a key
 // file (NAME.dbk, text) and a data file (NAME.dbo, the records end to end).
 //
@@ -38,6 +39,10 @@ struct DbEntry {
   uint16_t encoding;  // 0 raw, 1 delta (decoded by the load)
   uint32_t extra;
 };
+// The room each entry takes in the far heap: its size with 8-byte
+// pointers (FAR_PTR_BYTES), whatever the host's.
+constexpr uint32_t DB_ENTRY_BYTES = 48;
+static_assert(sizeof(DbEntry) <= DB_ENTRY_BYTES);
 
 struct Db {
   int16_t loaded;

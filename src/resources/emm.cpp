@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // emm.cpp -- the expanded-memory manager.
 //
 // EMS pages outlive a program that dies without giving them back, so the

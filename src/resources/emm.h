@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // emm.h -- the expanded-memory manager: a thin, checked layer over the EMS
 // driver behind interrupt 67h.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keyfile.cpp -- the description at the head of a key file.
 #include "resources/keyfile.h"
 

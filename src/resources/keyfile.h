@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keyfile.h -- what the key files of the art lists (.gsk) and of the
 // resource database (.dbk) share: they may begin with a text description
 // ended by Ctrl-Z, which their readers pass over.  Called by both readers.

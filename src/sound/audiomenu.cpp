@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // audiomenu.cpp -- the F5 audio menu and what follows it.
 //
 // A small box in the middle of the visible screen with the choices; a key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // audiomenu.h -- the F5 audio menu.
 //
 // Called by the title screen and the in-game keys.  The menu sets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blaster.cpp -- the Sound Blaster driver.
 //
 // The card loops over a 1024-byte DMA buffer and interrupts after each

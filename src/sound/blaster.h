@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // blaster.h -- the Sound Blaster driver: 8-bit mono output by
 // auto-initialised DMA from a 1024-byte buffer, one interrupt per 512-byte
 // half, each filled from the mixer's ring of 16-bit sums.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mixer.cpp -- the ring, the voices and the idle hook.
 //
 // The card's handler converts the block at read_pos next, so the mixer

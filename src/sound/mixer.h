@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mixer.h -- the software mixer: sounds are added as signed samples into
 // the sound card's ring of 16-bit sums, ahead of the block its interrupt
 // converts next.  A short sound goes in at once (mix_block); a long or

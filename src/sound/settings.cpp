@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.cpp -- the audio flags and the sound start-up.
 //
 // The audio flags word of the settings record: bit 0 effects on, bit 1

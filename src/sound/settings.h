@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.h -- what the player wants to hear, and the sound start-up.
 //
 // Three flags: sound effects, music and the PC speaker.  They come from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sfx.cpp -- sound effects by number.
 //
 // A short effect is added to the mix in one go; a longer one is handed to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sfx.h -- the game's sound effects: numbered records of the database
 // "fpsfx", played through the Sound Blaster by number.
 //

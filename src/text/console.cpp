@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // console.cpp -- the text console: glyphs into vga_target, control bytes,
 // the string printer and the five-deep state stack.
 #include "text/console.h"

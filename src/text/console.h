@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // console.h -- text on the graphics screen.
 //
 // Prints with bitmap fonts into vga_target (320x200, a byte a pixel).

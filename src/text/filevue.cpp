@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // filevue.cpp -- the text-file viewer.
 //
 // The file is loaded whole, a heap copy a line, with its tabs expanded, and
@@ -127,7 +128,7 @@ void load(const char* path, char* expanded) {
   if (f) {
     while (fv.count < INT16_MAX - 1 && std::fgets(line, READ_BYTES, f)) fv.count++;
   }
-  fv.textstrs = static_cast<char**>(farcalloc(uint32_t(fv.count) + 1, sizeof(char*)));
+  fv.textstrs = static_cast<char**>(farcalloc(uint32_t(fv.count) + 1, FAR_PTR_BYTES));
   if (!fv.textstrs) ab_nomem("fv_textstrs");
   if (f) {
     std::rewind(f);

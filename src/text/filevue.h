@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // filevue.h -- a text file full-screen in the 80x25 text mode: scrolled
 // with the cursor keys, printed with P.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts.cpp -- choosing a font and freeing a loaded one; the pieces that the
 // built-in fonts (fonts_builtin.cpp) and the two font files (fonts_fnt.cpp,
 // fonts_vtf.cpp) share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts.h -- the console's fonts: two built in, others loaded from files.
 //
 // A built-in font (ArtFont) is an array of strings: 0 the preparation mark

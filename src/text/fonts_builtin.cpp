@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later AND CC-BY-SA-4.0
 // fonts_builtin.cpp -- the two built-in fonts, drawn here as sheets, and
 // their selection.
 #include "text/fonts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts_fnt.cpp -- fonts loaded from a ".fnt" file (cell size, first code,
 // glyph count) and its glyph pair ".gsk" (code and offset a line) and ".gso"
 // (the glyphs), in the folder VTXFONTS names.
@@ -26,7 +27,8 @@ vgashap* read_gso_glyph(FILE* gso, int32_t offset) {
   if (!font_glyph_fits(w, h)) return nullptr;
   vgashap* g = font_glyph_new(w, h);
   if (!g) ab_exit(AB_NOMEM);  // this step leaves no clue of its own
-  std::fread(g->pixels, 1, size_t(w) * size_t(h), gso);
+  // A glyph cut short keeps the rest as font_glyph_new left it.
+  [[maybe_unused]] size_t got = std::fread(g->pixels, 1, size_t(w) * size_t(h), gso);
   return g;
 }
 
@@ -81,7 +83,7 @@ void vgaprn_font_load(ShapeFont* font, const char* name) {
   font->loaded = 1;
   // At least one slot, so that a count of 0 is not mistaken for no memory.
   uint32_t slots = font->count > 0 ? uint32_t(font->count) : 1;
-  font->shapes = static_cast<vgashap**>(farcalloc(slots, sizeof(vgashap*)));
+  font->shapes = static_cast<vgashap**>(farcalloc(slots, FAR_PTR_BYTES));
   if (!font->shapes) ab_nomem("vgaprn_font_load: can't alloc fontp->shapes");
 
   std::snprintf(path, sizeof path, "%s.gsk", base);

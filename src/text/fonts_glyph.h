@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts_glyph.h -- what the files of the font module share: the
 // selection of a font's cells and the glyphs the font files are read into.
 // Not for other modules (they use text/fonts.h).

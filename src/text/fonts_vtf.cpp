@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fonts_vtf.cpp -- fonts loaded from a VTF text file, found in the current
 // folder or along the folder list in VTXFONTS.
 #include "text/fonts.h"
@@ -164,7 +165,7 @@ void loadvtf(ShapeFont* font, const char* name) {
     std::fclose(fp);
     ab_fail(AB_GENERIC, "loadvtf: no 'C' records");
   }
-  font->shapes = static_cast<vgashap**>(farcalloc(256, sizeof(vgashap*)));
+  font->shapes = static_cast<vgashap**>(farcalloc(256, FAR_PTR_BYTES));
   if (!font->shapes) {
     std::fclose(fp);
     ab_nomem("fontp->shapes");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lineedit.cpp -- the blinking-cell wait and the one-line editor.
 //
 // The blink is drawn by swapping the console's colours (and the first two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lineedit.h -- the blinking-cell wait and the one-line editor.
 //
 // Both draw with the text console at its cursor, in its fg and bg, on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pathlist.cpp -- search paths: splitting directory lists, DOS path
 // normalising, and looking files up along a list.
 #include "text/pathlist.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pathlist.h -- finding data files along a list of directories.
 //
 // A list is a text of directories separated by ';', as an environment

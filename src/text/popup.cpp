@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // popup.cpp -- popups, their layout and drawing, and the dialogs on them.
 //
 // A popup is laid out from its texts, centred on the screen, and drawn
@@ -82,7 +83,7 @@ void free_texts(char** texts, int16_t count) {
 // Copies of count texts in a fresh array, or null for none.
 char** copy_texts(int16_t count, const char* const* texts, const char* clue) {
   if (count <= 0) return nullptr;
-  auto** array = static_cast<char**>(farcalloc(uint32_t(count), sizeof(char*)));
+  auto** array = static_cast<char**>(farcalloc(uint32_t(count), FAR_PTR_BYTES));
   if (!array) ab_nomem(clue);
   for (int16_t i = 0; i < count; i++) array[i] = copy_text(texts ? texts[i] : nullptr, clue);
   return array;
@@ -298,7 +299,7 @@ void popup_addline(int16_t n, const char* text) {
   Popup* p = open_slot(n);
   if (!p) return;
   char* copy = copy_text(text, "popup_addline");
-  auto** lines = static_cast<char**>(farrealloc(p->lines, uint32_t(p->line_count + 1) * sizeof(char*)));
+  auto** lines = static_cast<char**>(farrealloc(p->lines, uint32_t(p->line_count + 1) * FAR_PTR_BYTES));
   if (!lines) ab_nomem("popup_addline");
   p->lines = lines;
   p->lines[p->line_count++] = copy;

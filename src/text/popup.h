@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // popup.h -- framed boxes with text and buttons over the picture, and the
 // ready-made dialogs built on them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The way out of the program: abort messages, clues, exit status, the
 // goodbye screen, and the directory change and chained program.
 #include <unistd.h>

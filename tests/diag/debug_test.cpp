@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostic log and its six destinations.
 #include <cstring>
 #include <filesystem>

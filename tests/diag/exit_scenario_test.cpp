@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs on the headless host, from a start-up that opens the debug log
 // to the end of the process: a normal exit through the goodbye screen and
 // a fatal one with a clue.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every out-of-memory exit of the game, brought about for real: the far
 // heap is cut down to what the blocks before the one that fails need, and
 // the exit's message, clue and status are those of its module.

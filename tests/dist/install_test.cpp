@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The install tree and the Debian package: what gets installed, that the
 // desktop's files are valid, and that the installed game plays from any
 // folder, reading its data where it was installed and writing only to the
@@ -42,19 +43,21 @@ std::set<std::string> tree(const std::string& root) {
   return names;
 }
 
-const char* const DATA_FILES[] = {"zemo.lcr", "fptitle.lcr", "fpplay.lcr", "fp.gsk",
-                                  "fp.gso",   "fpsfx.dbk",   "fpsfx.dbo",  "readme.txt"};
 const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
 
 // The files an install tree holds under its prefix.
 std::set<std::string> installed_files() {
-  std::set<std::string> files = {"bin/fizzpop",
+  std::set<std::string> files = {"games/fizzpop",
                                  "share/applications/fizzpop.desktop",
                                  "share/metainfo/org.example.fizzpop.metainfo.xml",
-                                 "share/man/man6/fizzpop.6",
+                                 "share/man/man6/fizzpop.6.gz",
                                  "share/doc/fizzpop/README.md",
-                                 "share/doc/fizzpop/guide.txt"};
-  for (const char* f : DATA_FILES) files.insert(std::string("share/fizzpop/") + f);
+                                 "share/doc/fizzpop/guide.txt",
+                                 "share/doc/fizzpop/changelog.gz",
+                                 "share/doc/fizzpop/copyright",
+                                 "share/lintian/overrides/fizzpop",
+                                 "share/bash-completion/completions/fizzpop"};
+  for (const std::string& f : game_data_files()) files.insert("share/games/fizzpop/" + f);
   for (int n : ICON_SIZES) {
     std::string s = std::to_string(n);
     files.insert("share/icons/hicolor/" + s + "x" + s + "/apps/fizzpop.png");
@@ -78,10 +81,11 @@ const char* const SHORT_GAME =
 
 class InstallTest : public MachineTest {
  protected:
-  // Installs the build into prefix; the output of cmake --install in *log.
+  // Installs the build into prefix as the README says (the program
+  // stripped); the output of cmake --install in *log.
   void install(const std::string& prefix, std::string* log) {
     int rc = shell(std::string("'") + FIZZPOP_CMAKE + "' --install '" + FIZZPOP_BINARY_DIR +
-                       "' --prefix '" + prefix + "'",
+                       "' --strip --prefix '" + prefix + "'",
                    log);
     ASSERT_EQ(rc, 0) << *log;
   }
@@ -128,13 +132,26 @@ TEST_F(InstallTest, TheInstalledGamePlaysFromAnyFolderAndWritesOnlyItsPlayerFold
     EXPECT_EQ(icon.w, n);
     EXPECT_EQ(icon.h, n);
   }
-  for (const char* f : DATA_FILES)
-    EXPECT_EQ(slurp(prefix + "/share/fizzpop/" + f), slurp(std::string(FIZZPOP_DATA_DIR) + "/" + f))
+  for (const std::string& f : game_data_files())
+    EXPECT_EQ(slurp(prefix + "/share/games/fizzpop/" + f), slurp(std::string(FIZZPOP_DATA_DIR) + "/" + f))
         << f;
+  if (have("file")) {
+    std::string what;
+    shell("file -b '" + prefix + "/games/fizzpop'", &what);
+    EXPECT_NE(what.find(", stripped"), std::string::npos) << what;
+  }
+  // The manual names the folders of this install, and nothing is left for
+  // a reader to fill in.
+  std::string page;
+  ASSERT_EQ(shell("gzip -dc '" + prefix + "/share/man/man6/fizzpop.6.gz'", &page), 0) << page;
+  EXPECT_NE(page.find(prefix + "/share/games/fizzpop/"), std::string::npos);
+  EXPECT_NE(page.find(prefix + "/share/doc/fizzpop/"), std::string::npos);
+  EXPECT_EQ(page.find("PREFIX"), std::string::npos);
+  EXPECT_EQ(page.find('@'), std::string::npos);
 
   // The data folder is read-only, as a packaged game's is (for root too:
   // the test looks at what is there afterwards, not at a refused write).
-  std::string data = prefix + "/share/fizzpop";
+  std::string data = prefix + "/share/games/fizzpop";
   std::set<std::string> before = tree(data);
   for (const std::string& n : before)
     fs::permissions(data + "/" + n,
@@ -143,10 +160,29 @@ TEST_F(InstallTest, TheInstalledGamePlaysFromAnyFolderAndWritesOnlyItsPlayerFold
   fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 
-  EXPECT_EQ(play(prefix + "/bin/fizzpop", dir() + "/xdg"), 0);
+  EXPECT_EQ(play(prefix + "/games/fizzpop", dir() + "/xdg"), 0);
   expect_player_files(dir() + "/xdg/fizzpop");
   EXPECT_EQ(tree(data), before);
   fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
+}
+
+TEST_F(InstallTest, WithoutAHomeTheGameSaysOnceThatItSavesNothing) {
+  std::string prefix = dir() + "/prefix", log;
+  install(prefix, &log);
+  // Neither HOME nor XDG_DATA_HOME: a game that enters the hall of fame and
+  // an exit, each of which would save.
+  Outcome r = run_program({.exe = prefix + "/games/fizzpop",
+                           .folder = dir() + "/elsewhere",
+                           .script = SHORT_GAME + std::string("key esc\nwait 10\nkey y\nwait 100\nkey enter\n"),
+                           .script_file = dir() + "/game.script",
+                           .vars = {{"FIZZPOP_EPOCH", "946728000"}, {"TZ", "UTC"}},
+                           .output = dir() + "/stdout",
+                           .errors = dir() + "/stderr"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(slurp(dir() + "/stderr"),
+            "fizzpop: no player folder (neither XDG_DATA_HOME nor HOME is set; --home DIR names one); "
+            "settings and halls of fame will not be saved\n");
+  EXPECT_TRUE(tree(dir() + "/elsewhere").empty());
 }
 
 TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
@@ -155,8 +191,8 @@ TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
     GTEST_SKIP() << "desktop-file-utils, appstream or groff is not installed";
   EXPECT_EQ(shell("desktop-file-validate '" + src + "/dist/fizzpop.desktop'", &out), 0) << out;
   EXPECT_EQ(out, "");
-  EXPECT_EQ(shell("appstreamcli validate --no-net --pedantic '" + src +
-                      "/dist/org.example.fizzpop.metainfo.xml'",
+  EXPECT_EQ(shell(std::string("appstreamcli validate --no-net --pedantic '") + FIZZPOP_BINARY_DIR +
+                      "/org.example.fizzpop.metainfo.xml'",
                   &out),
             0)
       << out;
@@ -170,6 +206,29 @@ TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
     shell("MANWIDTH=80 man --warnings -l '" + src + "/dist/fizzpop.6' 2>&1 >/dev/null | cat", &out);
     EXPECT_EQ(out, "");
   }
+}
+
+// The completion offers every option --help names, and values where they
+// are words.
+TEST_F(InstallTest, BashCompletesEveryOption) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  std::string help, offered;
+  ASSERT_EQ(shell(std::string(FIZZPOP_EXE) + " --help", &help), 0) << help;
+  std::set<std::string> options;
+  for (const std::string& line : lines_of(help))
+    if (line.rfind("  --", 0) == 0) options.insert(line.substr(2, line.find(' ', 2) - 2));
+  EXPECT_GE(options.size(), 15u) << help;
+  auto complete = [&](const std::string& words, int at) {
+    std::string out;
+    shell(std::string("bash -c 'source ") + FIZZPOP_SOURCE_DIR + "/dist/fizzpop.bash-completion; COMP_WORDS=(" +
+              words + "); COMP_CWORD=" + std::to_string(at) + "; _fizzpop; printf \"%s\\n\" \"${COMPREPLY[@]}\"'",
+          &out);
+    std::vector<std::string> got = lines_of(out);
+    return std::set<std::string>(got.begin(), got.end());
+  };
+  EXPECT_EQ(complete("fizzpop --", 1), options);
+  EXPECT_EQ(complete("fizzpop --renderer \"\"", 2), (std::set<std::string>{"auto", "surface", "gpu"}));
+  EXPECT_TRUE(complete("fizzpop --scale f", 2).count("fit"));
 }
 
 TEST_F(InstallTest, TheDebianPackageHoldsTheInstallAndRuns) {
@@ -197,7 +256,25 @@ TEST_F(InstallTest, TheDebianPackageHoldsTheInstallAndRuns) {
   std::string root = dir() + "/root";
   ASSERT_EQ(shell("dpkg-deb -x '" + deb + "' '" + root + "'", &out), 0) << out;
   EXPECT_EQ(regular_files(root + "/usr"), installed_files());
-  EXPECT_EQ(play(root + "/usr/bin/fizzpop", dir() + "/xdg"), 0);
+  // The changelog is Debian's, of this version; lintian finds no error
+  // and no warning (only what it tells for information).
+  if (have("dpkg-parsechangelog")) {
+    std::string log = root + "/usr/share/doc/fizzpop/changelog.gz";
+    ASSERT_EQ(shell("gzip -dc '" + log + "' | dpkg-parsechangelog -l - -S Version", &out), 0) << out;
+    EXPECT_EQ(out, std::string(FIZZPOP_VERSION) + "\n");
+  }
+  if (have("lintian")) {
+    // Lintian leaves a file of its own in TMPDIR: given one that goes with the test's folder.
+    fs::create_directory(dir() + "/lintian-tmp");
+    EXPECT_EQ(shell("TMPDIR='" + dir() + "/lintian-tmp' lintian --fail-on error,warning --pedantic '" + deb +
+                        "' 2>/dev/null",
+                    &out),
+              0)
+        << out;
+    for (const char* bad : {"E: ", "W: "}) EXPECT_EQ(out.find(bad), std::string::npos) << out;
+  }
+
+  EXPECT_EQ(play(root + "/usr/games/fizzpop", dir() + "/xdg"), 0);
   expect_player_files(dir() + "/xdg/fizzpop");
 }
 

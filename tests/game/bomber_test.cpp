@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bomber: when it drops, where it walks, which way bombs fly, and its
 // taunts.
 #include "game/bomber.h"

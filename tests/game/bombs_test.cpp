@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bombs: slots, the catch window, walls, the ground, animation.
 #include "game/bombs.h"
 

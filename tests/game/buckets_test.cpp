@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buckets: the mouse at three sensitivities, the stack, the frozen miss,
 // the button that starts a wave, the splash.
 #include "game/buckets.h"

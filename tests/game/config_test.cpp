@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings record and its file: defaults, what a load accepts, and the
 // file the exit writes.
 #include "game/config.h"

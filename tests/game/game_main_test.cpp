@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and the spine of the main loop, run in-process on the real
 // data: the logo's timing, the missing-logo hint, the game-over screen,
 // and a whole run ended by a close request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a player runs it, headless, with an input script and the
 // debug log on: whole games, the title screen's buttons and keys, the ends
 // of a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a player runs it, headless: the help text from play, from
 // a dialog and from the title screen, the way back to the very frame the
 // game was in, the joystick's calibration screen, and a cheated game.

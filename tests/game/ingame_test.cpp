@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys during play: F10 ends the game, A, B and C set the sensitivity, J
 // and Ctrl+J the joystick, F1 the help text, F2 the hall of fame, Alt+F3
 // the cheat menu.

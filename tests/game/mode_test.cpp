@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two rule sets: what each mode operation selects, the start-up's
 // choice of the stored mode, and the mode byte in the settings file.
 #include "game/mode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's files survive a save that goes wrong: a full disk, a process
 // killed in the middle of writing, a file the player made read-only, a
 // read-only folder, something that is no file under a file's name; a save

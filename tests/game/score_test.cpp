@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Score: extra buckets earned, banked and restored; the status line; the
 // erase pass.
 #include "game/score.h"

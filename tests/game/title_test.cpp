@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title screen in-process: the idle bomber, a held button, the
 // zooming bomb.
 #include "game/title.h"

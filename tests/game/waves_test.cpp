@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waves: their parameters, the replay after a miss, the end of a wave and
 // the miss sequence.
 #include "game/waves.h"

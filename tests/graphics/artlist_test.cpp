@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Art lists: key-file parsing, loading, re-centring and trimming, the
 // fatal messages, and damaged files.
 #include "graphics/artlist.h"

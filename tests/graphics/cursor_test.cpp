@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs' software cursor: drawing over a saved background, hiding
 // that nests, the screen edges, and the mouse buttons read as keys.
 #include <cstring>

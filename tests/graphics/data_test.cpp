@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What mkdata built from assets/ loads: every picture decodes, and every
 // shape number the game draws has a shape of its own.
 #include <gtest/gtest.h>

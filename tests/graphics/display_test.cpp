@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display driver: dirty cells, flush runs, clipping, erasing, lines and
 // the rectangle tests.
 #include "graphics/display.h"

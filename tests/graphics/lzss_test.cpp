@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LZSS stream format, the encoder's exact output, round trips and the
 // memory and file adapters.
 #include "graphics/lzss.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LCR pictures: both forms, rectangles, the line cache, the fatal messages
 // and damaged files.
 #include "graphics/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pictures_driver -- shows the game's three pictures the way the game
 // does, for the headless scenario test: black palette, decode, fade in,
 // hold until a key, fade out.  Runs in the data folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless scenario: the three pictures shown through their fades, as the
 // player sees them, compared with what the files hold.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen pointers, the DAC through the BIOS and the ports, fades and the
 // palette stack.
 #include "graphics/screen.h"

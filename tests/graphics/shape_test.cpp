@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shapes: trimming, composing, auto-trim and the raw blits.
 #include "graphics/shape.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen save and restore: the memory form with its reserve, the file form
 // in the temporary folder, and what each leaves behind.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall-of-fame table and its file: the default tables, the three file
 // forms, the counters, the sort, and damaged files.
 #include "halloffame/hiscs_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall of fame as a player meets it, headless: a Classic game that
 // makes the table, the name typed, the table with the new entry; then a
 // second run that finds the entry and the game count in the file, shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall-of-fame screens: which games qualify and where they land, the
 // table's layout and its browse keys, the maker keys, the quarters screen,
 // the name entry and its defaults, and the printout's bytes.

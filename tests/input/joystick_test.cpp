@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Joystick: the calibration file read and written, the scaling of the
 // game port's counts, the quick calibration worked with the stick and
 // keys, and switching the stick on and off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play keyboard handler, the key table and the key queue.
 #include "support/module_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse wrapper over the resident driver.
 #include "support/module_test.h"
 

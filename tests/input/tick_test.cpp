@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS tick clock and the idle hooks.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program on the machine, run headless with an input script: the
 // machine's self-test, built as a program of its own.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // selftest.cpp -- the machine's self-test screens: a mode 13h screen with
 // every colour of the palette and the mouse pointer, a text-mode screen
 // with the colours, blink and line characters, and the keys echoed on both.

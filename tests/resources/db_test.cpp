@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource database: its key lines, where its records are placed,
 // delta decoding, locks, and what damaged files do.
 #include "resources/db.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EMS manager's checks and clues, its handles and their release at
 // exit, and the Ctrl-Break guard.
 #include "resources/emm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The description that may head a key file.
 #include "resources/keyfile.h"
 

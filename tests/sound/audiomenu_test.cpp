@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The F5 audio menu: its box, its keys, the sound that confirms a choice,
 // and the flags word it leaves in the settings record.
 #include <cstring>

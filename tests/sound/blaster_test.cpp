@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Sound Blaster driver: BLASTER, the controller values it derives, the
 // DMA buffer, the interrupt handler, the watchdog and the shutdown.
 #include "sound/blaster.h"

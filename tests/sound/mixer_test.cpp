@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer: one-shot blocks in the ring, voices fed by the idle hook,
 // loops, and stopping everything.  The card's interrupt is held back and
 // the handler run by hand, one block at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio flags at start-up, the enable word, and the test tone.
 #include "sound/settings.h"
 

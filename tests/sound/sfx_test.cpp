@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound effects by number: loading "fpsfx", short and long effects, busy
 // voices, and the cases in which nothing plays.
 #include "sound/sfx.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's own sound data as mkdata built it: every effect the game
 // plays is there, and the sounds that meet in play do not clip.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's sounds as a player hears them: the program run headless with
 // an input script, its sound recorded (FIZZPOP_WAV) and its debug log on.
 // Every effect the log says the game asked for is found in the recording,

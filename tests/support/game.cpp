@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game.cpp -- see game.h.
 #include "support/game.h"
 
@@ -10,6 +11,7 @@
 #include "graphics/screen.h"
 #include "input/mouse.h"
 #include "platform/dos.h"
+#include "support/program.h"
 #include "text/fonts.h"
 
 const std::string GameTest::DATA = FIZZPOP_DATA_DIR;
@@ -106,9 +108,8 @@ std::vector<std::pair<int, int>> GameTest::markers_of(int num) {
 
 void GameTest::use_game_data() {
   namespace fs = std::filesystem;
-  for (const auto& f : fs::directory_iterator(DATA))
-    fs::copy_file(f.path(), dir() + "/" + f.path().filename().string(),
-                  fs::copy_options::overwrite_existing);
+  for (const std::string& name : game_data_files())
+    fs::copy_file(DATA + "/" + name, dir() + "/" + name, fs::copy_options::overwrite_existing);
 }
 
 void GameTest::ready_wave(int16_t wave) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // game.h -- a machine ready for play frames, with an art list of markers.
 //
 // GameTest starts what the start-up starts for a game (settings at their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // graphics.cpp -- see graphics.h.
 #include "support/graphics.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // graphics.h -- what the graphics tests share: the machine fixture with
 // the graphics modules reset, and exits that report the clues left.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.cpp -- the test fixture's machine, on the headless host.
 #include "support/machine.h"
 

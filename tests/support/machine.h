@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // machine.h -- a fresh virtual PC for every test.
 //
 // Derive the test's fixture from MachineTest.  SetUp boots a headless

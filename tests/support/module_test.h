@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // module_test.h -- a fresh machine and the game's modules as they are at
 // program start.
 //

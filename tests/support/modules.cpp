@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // modules.cpp -- see modules.h.
 #include "support/modules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // modules.h -- every module of the game back at its start.
 //
 // The machine resets its devices at every boot, but module state lives in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.cpp -- see program.h.
 #include "support/program.h"
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -65,16 +67,16 @@ Outcome run_program(const Program& p) {
 
 void copy_game_data(const std::string& folder, const std::vector<std::string>& names) {
   fs::create_directories(folder);
-  std::vector<fs::path> files;
-  if (names.empty()) {
-    for (const auto& f : fs::directory_iterator(FIZZPOP_DATA_DIR)) files.push_back(f.path());
-  } else {
-    for (const std::string& name : names) files.push_back(fs::path(FIZZPOP_DATA_DIR) / name);
+  for (const std::string& name : names.empty() ? game_data_files() : names) {
+    fs::path to = fs::path(folder) / name;
+    if (!fs::exists(to)) fs::copy_file(fs::path(FIZZPOP_DATA_DIR) / name, to);
   }
-  for (const fs::path& from : files) {
-    fs::path to = fs::path(folder) / from.filename();
-    if (!fs::exists(to)) fs::copy_file(from, to);
-  }
+}
+
+std::vector<std::string> game_data_files() {
+  std::vector<std::string> names = lines_of(slurp(FIZZPOP_DATA_LIST));
+  if (names.empty()) throw std::runtime_error("no data files listed in " FIZZPOP_DATA_LIST);
+  return names;
 }
 
 std::string slurp(const std::string& path) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.h -- one of our programs run the way a player or a script runs
 // it: a process of its own, headless, in a folder of its own, with an input
 // script; and what it leaves behind read back.
@@ -46,6 +47,9 @@ Outcome run_program(const Program& program);
 // all of them, or only those named.  Files already there are kept, so a
 // test can put a file of its own in their place.
 void copy_game_data(const std::string& folder, const std::vector<std::string>& names = {});
+// The names of the game's data files, as the build's list has them: the
+// files mkdata made, whatever else the data folder holds.
+std::vector<std::string> game_data_files();
 
 // A file's bytes; empty when it cannot be read.
 std::string slurp(const std::string& path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound.cpp -- see sound.h.
 #include "support/sound.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sound.h -- what the EMS, database and sound tests share: databases
 // written into the test's folder, EMS pages as the driver reports them,
 // and the sound card started with its interrupt held back, so that a test

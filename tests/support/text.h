@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // text.h -- a machine with the modules under the text console and the
 // console itself at their start-up state, drawing on VGA memory, and ways
 // to read back what it drew.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console: control bytes, the string printer, colours, the state
 // stack and the screen's edges.
 #include "text/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialogs in the running program, headless: the exit confirmation on
 // Esc during a game and the F5 audio menu, with the settings file they
 // leave and shots of both.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text viewer: loading (tabs, long lines, odd bytes), the scrolling
 // keys, the start line, the missing file, the printout, its optional
 // functions, and the wrapper that comes back to the graphics screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts: the two built-in faces, ".fnt" glyph pairs and VTF files, and
 // drawing with a loaded font.
 #include "text/fonts.h"

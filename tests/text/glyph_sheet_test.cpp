@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screen of every glyph of both built-in fonts, with a few samples of
 // colours, modes, scaling and the shadow, saved as a shot for people to
 // look at: build/shots/text_glyphs.png.

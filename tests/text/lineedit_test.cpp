@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blinking-cell wait and the line editor: the blink's rhythm, every
 // flag of the editor, and what the field shows.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search paths: lists, DOS path normalising, finding and making along them.
 #include "text/pathlist.h"
 

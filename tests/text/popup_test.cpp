@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Popups: layout and drawing, the buttons' hit rectangles, nesting, and
 // the dialogs worked with keys and the mouse.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkdata's help text: readme.txt to the data folder with CR LF line ends,
 // and the slips it refuses.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkdata's sound effects: WAV files and their manifest to the database
 // that the game loads.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random games: the generator is the same for a seed wherever it runs, and
 // a fixed handful of seeds plays through against this build's game (the
 // sanitizer build's, in that build): damaged player files, damaged data
@@ -46,7 +47,9 @@ TEST(RandomGames, AFixedHandfulPlaysThrough) {
   // generic error; 48, 57, 78, 84, 89 once left a screen copy in TMPDIR.
   const std::string seeds = "1 5 6 316 48 57 78 84 89";
   std::string out;
-  int status = run(kRandgame + " " + FIZZPOP_EXE + " " + FIZZPOP_DATA_DIR + " " + seeds, &out);
+  int status = run(kRandgame + " --files " + FIZZPOP_DATA_LIST + " " + FIZZPOP_EXE + " " +
+                       FIZZPOP_DATA_DIR + " " + seeds,
+                   &out);
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("9 games in"), std::string::npos) << out;
   EXPECT_NE(out.find("seed 5: status 140"), std::string::npos) << out;

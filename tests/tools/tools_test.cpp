@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host tools: the lzss command and mkdata on a small fixture.
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(Tools, MkdataBuildsPicturesAndTheArtList) {
 
 TEST_F(Tools, MkdataNamesTheBrokenSource) {
   const std::string assets = dir() + "/assets";
-  std::system(("mkdir -p " + assets + "/art && cp " + kFixture + "/art/sheet.png " + assets + "/art/").c_str());
+  ASSERT_EQ(std::system(("mkdir -p " + assets + "/art && cp " + kFixture + "/art/sheet.png " + assets + "/art/").c_str()), 0);
   struct Case {
     std::string manifest, message;
   } cases[] = {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bomber: a burly rogue in a bowler hat, a domino mask and a striped
 jersey, with a red nose and a handlebar moustache.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Falling bombs with a fizzing fuse, the explosion, and the title bombs."""
 
 import math

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The fire bucket with its rippling water, the splash of a catch, and the
 eraser that covers both.
 

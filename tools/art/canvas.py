@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Small pixel-drawing kit: an index canvas, boolean masks, dithered ramps.
 
 Everything works on palette indices; nothing is anti-aliased, so what is

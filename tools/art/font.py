@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later AND CC-BY-SA-4.0
 """A 5x7 capital font for labels, drawn for this game."""
 
 _GLYPHS = {

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws every picture and sprite of the game and writes the source files:
 
     assets/pictures/zemo.png, fptitle.png, fpplay.png   (320x200, indexed)

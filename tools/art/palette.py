@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The master palette shared by the title picture, the play field and every
 sprite sheet.
 

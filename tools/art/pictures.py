@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The three full-screen pictures: our start-up logo, the title screen and
 the play field. All use the master palette."""
 

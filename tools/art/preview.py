@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Mock-ups for looking at the art: the play screen and the title screen
 with sprites placed the way the game places them, shown at 3x with the
 screen's 1.2 pixel aspect, and every sprite sheet enlarged.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pointers, score digits, wave marks and the title-screen buttons."""
 
 from canvas import Canvas, poly_mask, ramp_at

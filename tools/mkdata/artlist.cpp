@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artlist.cpp -- the art list: sprite sheets and their manifest to the
 // key file fp.gsk and the shape file fp.gso.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // helptext.cpp -- the help text: readme.txt to the data folder with the
 // line ends the game's disk uses (CR LF).
 //

@@ -1,16 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkdata -- builds the game's data folder from the editable sources.
 //
-//   mkdata ASSETS OUT
+//   mkdata ASSETS OUT [LIST]
 //
 // Reads ASSETS (PNG pictures and sprite sheets, WAV sounds, and the
-// manifests that number them) and writes the game's own formats into OUT.
-// Exit status 0 on success, 1 with a message naming the broken source.
+// manifests that number them) and writes the game's own formats into OUT,
+// and the names of the files it wrote into LIST, one a line: the data
+// files, whatever else OUT may hold.  Exit status 0 on success, 1 with a
+// message naming the broken source.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "mkdata.h"
 #include "platform/frontend/session.h"
+
+namespace {
+std::vector<std::string> written;  // the names of the files made, in order
+}  // namespace
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -20,6 +27,7 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
     return false;
   }
+  written.push_back(std::filesystem::path(path).filename().string());
   return true;
 }
 
@@ -36,8 +44,8 @@ void put_long(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mkdata ASSETS OUT\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: mkdata ASSETS OUT [LIST]\n");
     return 1;
   }
   // The LZSS coder's working memory is a machine's far heap: a bare
@@ -63,5 +71,10 @@ int main(int argc, char** argv) {
   };
   for (auto build : builders)
     if (!build(assets, out)) return 1;
+  if (argc == 4) {
+    std::string list;
+    for (const std::string& name : written) list += name + "\n";
+    if (!write_file(argv[3], std::vector<uint8_t>(list.begin(), list.end()))) return 1;
+  }
   return 0;
 }

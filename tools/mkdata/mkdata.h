@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mkdata.h -- the pieces of the data builder, one kind of output each.
 //
 // Each builder reads its sources under the assets folder and writes the

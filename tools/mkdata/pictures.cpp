@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pictures.cpp -- full-screen pictures: PNG to the compressed LCR form.
 //
 // Layout: "LCR", 0, width, height, 0 (10 bytes); the palette as 6-bit DAC

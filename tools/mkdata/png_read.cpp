@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png_read.cpp -- indexed PNG input for the data builder.
 #include <png.h>
 

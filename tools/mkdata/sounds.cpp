@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sounds.cpp -- the sound effects: sound/fpsfx.manifest and its WAV files
 // to the resource database fpsfx.dbk (key file) and fpsfx.dbo (data file).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // randgame -- random games: a seeded generator of input scripts that goes
 // through every screen of the game, and a runner that plays them headless,
 // with random machine settings and, in part of the games, damaged player
@@ -8,9 +9,12 @@
 //   randgame --show SEED                     prints that seed's game
 //
 // GAME is the program (best a build with the sanitizers), DATA its data
-// folder.  Options before GAME: --keep DIR keeps each failed game's folder
-// (its script, settings, files and output) in DIR; --timeout SECONDS is the
-// longest a game may take on the wall clock (default 300).
+// folder.  Options before GAME: --files LIST takes from DATA only the files
+// LIST names, one a line (the list the build writes, build/data_files.txt;
+// without it every file of DATA); --keep DIR keeps each failed game's
+// folder (its script, settings, files and output) in DIR; --timeout
+// SECONDS is the longest a game may take on the wall clock (default 300).
+// Its own folder in TMPDIR is removed at the end, whatever happened.
 //
 // A game passes when it ends with status 0, or, when a data file was
 // damaged, with a fatal exit whose status and message are those of the
@@ -26,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
@@ -416,6 +421,7 @@ void apply(Rng& rng, const std::string& path, const std::string& how) {
 
 struct Options {
   std::string game, data, keep;
+  std::vector<std::string> files;  // the data files of DATA
   int timeout = 300;
   fs::path templates;  // the player's files of a clean game
 };
@@ -568,7 +574,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
   fs::create_directories(data);
   fs::create_directories(home);
   fs::create_directories(folder / "tmp");
-  for (const auto& f : fs::directory_iterator(o.data)) fs::copy_file(f.path(), data / f.path().filename());
+  for (const std::string& f : o.files) fs::copy_file(fs::path(o.data) / f, data / f);
   for (const char* f : PLAYER_FILES) {
     if (fs::exists(o.templates / f)) fs::copy_file(o.templates / f, home / f);
   }
@@ -617,7 +623,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
   if (g.overlay) {
     for (const auto& f : fs::directory_iterator(data)) {
       std::string name = f.path().filename().string();
-      bool ours = fs::exists(fs::path(o.data) / name);
+      bool ours = std::find(o.files.begin(), o.files.end(), name) != o.files.end();
       if (!ours) return "the data folder was written: " + name;
     }
   }
@@ -656,10 +662,51 @@ bool make_templates(Options* o, const fs::path& base) {
   return true;
 }
 
+// Plays every seed in a folder of its own under base; the exit status.
+int play_all(const Options& o, const std::vector<uint64_t>& seeds, const fs::path& base) {
+  std::map<int, int> statuses;
+  std::vector<uint64_t> failed;
+  auto started = std::chrono::steady_clock::now();
+  for (uint64_t seed : seeds) {
+    Game g = make_game(seed);
+    fs::path folder = base / ("seed-" + std::to_string(seed));
+    int status = 0;
+    std::string why = play(o, g, folder, &status);
+    statuses[status]++;
+    std::printf("seed %llu: status %d, %s: %s\n", (unsigned long long)seed, status, describe(g).c_str(),
+                why.empty() ? "ok" : ("FAILED, " + why).c_str());
+    std::fflush(stdout);
+    if (!why.empty()) {
+      failed.push_back(seed);
+      if (!o.keep.empty()) {
+        fs::path to = fs::path(o.keep) / ("seed-" + std::to_string(seed));
+        fs::remove_all(to);
+        fs::create_directories(o.keep);
+        fs::copy(folder, to, fs::copy_options::recursive);
+      }
+    }
+    fs::remove_all(folder);
+  }
+
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%zu games in %.0f s; exit statuses:", seeds.size(), took);
+  for (auto& [status, n] : statuses) {
+    const char* name = status == -2 ? "hung" : status == -1 ? "signal" : nullptr;
+    if (name)
+      std::printf(" %s: %d", name, n);
+    else
+      std::printf(" %d: %d", status, n);
+  }
+  std::printf("; failed: %zu", failed.size());
+  for (uint64_t s : failed) std::printf(" %llu", (unsigned long long)s);
+  std::printf("\n");
+  return failed.empty() ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
-               "usage: randgame [--keep DIR] [--timeout SECONDS] GAME DATA SEED...\n"
-               "       randgame [--keep DIR] [--timeout SECONDS] GAME DATA --from N --count M\n"
+               "usage: randgame [--files LIST] [--keep DIR] [--timeout SECONDS] GAME DATA SEED...\n"
+               "       randgame [--files LIST] [--keep DIR] [--timeout SECONDS] GAME DATA --from N --count M\n"
                "       randgame --show SEED\n");
   return 2;
 }
@@ -692,6 +739,14 @@ int main(int argc, char** argv) {
     }
     if (args[i] == "--keep") {
       o.keep = args[i + 1];
+    } else if (args[i] == "--files") {
+      std::ifstream list(args[i + 1]);
+      for (std::string name; std::getline(list, name);)
+        if (!name.empty()) o.files.push_back(name);
+      if (o.files.empty()) {
+        std::fprintf(stderr, "randgame: no file names in %s\n", args[i + 1].c_str());
+        return 2;
+      }
     } else if (args[i] == "--timeout" && number(args[i + 1].c_str(), &v) && v > 0) {
       o.timeout = int(v);
     } else {
@@ -701,6 +756,11 @@ int main(int argc, char** argv) {
   if (args.size() < i + 3) return usage();
   o.game = fs::absolute(args[i]).string();
   o.data = fs::absolute(args[i + 1]).string();
+  if (o.files.empty()) {
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(o.data, ec))
+      if (f.is_regular_file()) o.files.push_back(f.path().filename().string());
+  }
   std::vector<uint64_t> seeds;
   if (args[i + 2] == "--from") {
     uint64_t from, count;
@@ -722,44 +782,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path base = tmpl;
-  if (!make_templates(&o, base)) return 2;
-
-  std::map<int, int> statuses;
-  std::vector<uint64_t> failed;
-  auto started = std::chrono::steady_clock::now();
-  for (uint64_t seed : seeds) {
-    Game g = make_game(seed);
-    fs::path folder = base / ("seed-" + std::to_string(seed));
-    int status = 0;
-    std::string why = play(o, g, folder, &status);
-    statuses[status]++;
-    std::printf("seed %llu: status %d, %s: %s\n", (unsigned long long)seed, status, describe(g).c_str(),
-                why.empty() ? "ok" : ("FAILED, " + why).c_str());
-    std::fflush(stdout);
-    if (!why.empty()) {
-      failed.push_back(seed);
-      if (!o.keep.empty()) {
-        fs::path to = fs::path(o.keep) / ("seed-" + std::to_string(seed));
-        fs::remove_all(to);
-        fs::create_directories(o.keep);
-        fs::copy(folder, to, fs::copy_options::recursive);
-      }
-    }
-    fs::remove_all(folder);
+  int status = 2;
+  try {
+    if (make_templates(&o, base)) status = play_all(o, seeds, base);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "randgame: %s\n", e.what());
   }
-  fs::remove_all(base);
-
-  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%zu games in %.0f s; exit statuses:", seeds.size(), took);
-  for (auto& [status, n] : statuses) {
-    const char* name = status == -2 ? "hung" : status == -1 ? "signal" : nullptr;
-    if (name)
-      std::printf(" %s: %d", name, n);
-    else
-      std::printf(" %d: %d", status, n);
-  }
-  std::printf("; failed: %zu", failed.size());
-  for (uint64_t s : failed) std::printf(" %llu", (unsigned long long)s);
-  std::printf("\n");
-  return failed.empty() ? 0 : 1;
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  return status;
 }

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the game's sound sources against what the game and mkdata expect.
 
     python3 tools/sound/checksounds.py [assets/sound]

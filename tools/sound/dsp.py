@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Small signal-processing kit for the sound generator (standard library only).
 
 Signals are plain lists of floats at RATE samples a second, nominally within

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the game's sound sources: assets/sound/*.wav and fpsfx.manifest.
 
     python3 tools/sound/mksounds.py [OUTDIR]

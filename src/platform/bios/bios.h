@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bios.h -- the BIOS of the virtual PC and the drivers that sit in it:
 // the video BIOS with its teletype and scroll-back, the keyboard BIOS, the
 // time of day, the mouse driver and the EMS driver.

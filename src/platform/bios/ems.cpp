@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ems.cpp -- the expanded-memory driver behind interrupt 67h (LIM 4.0, or
 // 3.2 for tests of older drivers).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // keyboard.cpp -- the BIOS keyboard: the IRQ 1 handler on vector 9,
 // the key buffer in the BIOS data area and interrupt 16h.
 //

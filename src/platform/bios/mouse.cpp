@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mouse.cpp -- the resident mouse driver behind interrupt 33h.
 //
 // Positions are in the driver's units: x 0..639 and y 0..199 in both of the

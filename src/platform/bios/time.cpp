@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // time.cpp -- the BIOS time-of-day service, interrupt 1Ah.
 //
 // The count is derived from the machine clock: ticks of 65536 timer clocks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // video_bios.cpp -- the video BIOS, interrupt 10h: the mode and the text
 // cursor it keeps in the BIOS data area, and its teletype output, on which
 // DOS and the console write too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // audio.cpp -- the sound output: the sources mixed at AUDIO_RATE in machine
 // time and handed to the host in order.
 #include <algorithm>

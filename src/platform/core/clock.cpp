@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // clock.cpp -- machine time, waits and interrupt points.
 //
 // Time is kept in clocks of the 1193182 Hz timer since boot, so the BIOS
@@ -358,6 +359,13 @@ void clock_halt() {
   if (clk.host && clk.host->stop) clk.host->stop();
 }
 
+void clock_paused(std::chrono::steady_clock::duration held) {
+  if (held <= held.zero()) return;
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+  clk.lost += uint64_t((unsigned __int128)ns * PIT_HZ / 1000000000u);
+  clk.pace_origin += held;  // a watched playback goes on where it stopped too
+}
+
 uint64_t clock_now() { return clk.now; }
 bool clock_virtual() { return clk.virt; }
 int64_t clock_epoch() { return clk.epoch; }
@@ -490,6 +498,8 @@ void clock_signal() {
   if (clk.playback) playback_stop = 1;
   seam_attention = true;
 }
+
+bool clock_signalled() { return clk.signalled; }
 
 bool close_pending() { return clk.close_flag && !clk.closing && !board.exiting(); }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // core.h -- the core of the virtual PC, which every other layer builds on:
 // the address space, the port table, the interrupt controller and the
 // vector table, machine time with its waits, events and interrupt points,
@@ -8,6 +9,7 @@
 // in one place and wires up the board below.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -181,6 +183,10 @@ bool clock_heard();
 // Called by a signal handler: the close reaches the machine at the next
 // poll; a playback stops at once (playback_stop).
 void clock_signal();
+bool clock_signalled();
+// The host held the machine still for `held` (machine_paused): that time
+// never reaches the machine.
+void clock_paused(std::chrono::steady_clock::duration held);
 // The machine stops: the sound up to now goes out, then the host stops.
 void clock_halt();
 

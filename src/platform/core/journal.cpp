@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // journal.cpp -- the journal of the session's points: recorded as the
 // session runs, or played back from a recording.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // memory.cpp -- the real-mode address space and far pointers into it.
 #include <cstdlib>
 #include <cstring>

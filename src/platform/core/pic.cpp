@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pic.cpp -- two 8259 interrupt controllers, the slave cascaded on line 2.
 //
 // Master at 20h/21h (vectors 08h..0Fh), slave at A0h/A1h (vectors 70h..77h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ports.cpp -- the I/O port table.  Each device registers its ports in its
 // reset; a port nobody owns reads FFh and ignores writes.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // printable.cpp -- words from outside, as a message shows them.
 //
 // A file's name or what a file says may hold anything, and a terminal

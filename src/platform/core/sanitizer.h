@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sanitizer.h -- marking parts of the address space off limits under
 // AddressSanitizer; nothing in other builds.
 //

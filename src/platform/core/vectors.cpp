@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vectors.cpp -- the interrupt vector table and the code behind far addresses.
 //
 // The table itself lives at 0000:0000 in low memory.  The machine cannot run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // conio.cpp -- the text console of the run-time library, and standard output.
 //
 // Both write the 80x25 colour text screen at B800:0000 at the BIOS cursor,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // farheap.cpp -- the far heap in conventional memory below A000:0000.
 //
 // Blocks are whole paragraphs: one header paragraph, then the caller's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // files.cpp -- dos_fopen: host files as DOS streams.
 //
 // A text stream translates as the DOS run-time does: '\n' is written as
@@ -196,7 +197,7 @@ FILE* dos_fopen(const char* name, const char* mode) {
                      : md.keeps           ? overlay_update(name)
                                           : overlay_replace(name);
   if (path.empty()) {
-    errno = EACCES;
+    errno = DOS_ENOPLAYER;
     return nullptr;
   }
   // Never waiting to open (a FIFO would wait for its other end), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dos/kernel.h -- the inside of DOS (its kernel) and its run-time library, for the
 // machine's own use: interrupt 21h, the program's folder (the player
 // folder over the data folder), file streams, the console, the far heap

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // names.cpp -- DOS file names on the host's file system, and mkdir.
 //
 // The game builds its paths the DOS way (backslashes, any case, often folded

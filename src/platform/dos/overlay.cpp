@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // overlay.cpp -- the program's DOS current folder: the player folder laid
 // over the data folder.
 //

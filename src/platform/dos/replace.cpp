@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // replace.cpp -- replacing a file whole: a new file beside the old one,
 // flushed to the disk, then renamed over it; and the leftovers of saves
 // that were killed half-way.
@@ -117,7 +118,7 @@ bool into_place(int fd, const std::string& tmp, const std::string& target) {
 std::string target_of(const char* name) {
   std::string path = overlay_write(name);
   if (path.empty()) {
-    errno = EACCES;  // no player folder to write in
+    errno = DOS_ENOPLAYER;
     return "";
   }
   return save_target(path);
@@ -127,6 +128,7 @@ std::string target_of(const char* name) {
 
 const char* dos_strerror(int err) {
   if (err == DOS_ENOTFILE) return "Not a regular file";
+  if (err == DOS_ENOPLAYER) return "no player folder";
   return strerror(err);
 }
 

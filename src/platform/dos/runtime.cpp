@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // runtime.cpp -- the pieces of the DOS run-time library: the generator,
 // time, the environment, the printer stream, temporary files, the at-exit
 // list, exit and exec, the current directory and the close handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // services.cpp -- DOS: interrupt 21h, its Ctrl-C and Ctrl-Break handling
 // (vectors 23h and 1Bh) and the console input of the run-time library.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // folders.cpp -- finding the data folder and the player folder.
 #include "platform/frontend/folders.h"
 
@@ -69,7 +70,8 @@ Folders folders_find(const ProgramInfo& p, const std::map<std::string, std::stri
     f.found = holds(f.data, p.data_file);
   } else {
     std::string bin = parent(exe);
-    f.searched = {cwd, join(parent(bin), std::string("share/") + p.name), join(bin, "data")};
+    // An install keeps its data where the Debian games policy puts it.
+    f.searched = {cwd, join(parent(bin), std::string("share/games/") + p.name), join(bin, "data")};
     f.found = false;
     for (const std::string& folder : f.searched) {
       if (holds(folder, p.data_file)) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // folders.h -- where a program's files are: the data folder it reads and
 // the player folder its own files go to; and the host's folders as the
 // front end names them.
@@ -23,8 +24,8 @@ struct Folders {
 };
 
 // The data folder: FIZZPOP_DATA (set by --data), else the current folder
-// when it holds program.data_file, else share/NAME beside the folder of
-// the program's own bin folder (an install, wherever it was moved), else
+// when it holds program.data_file, else share/games/NAME beside the folder
+// of the program's own games folder (an install, wherever it was moved), else
 // data/ beside the program (a build tree).  The player folder: FIZZPOP_HOME
 // (set by --home), else the current folder when the data is there (the
 // way the game always ran), else $XDG_DATA_HOME/NAME, else

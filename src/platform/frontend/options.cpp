@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // options.cpp -- the command line in the usual GNU form (--opt value,
 // --opt=value), read against one table of options, each of which sets a
 // setting (settings.cpp checks them all).  Nothing here opens, makes or
@@ -30,6 +31,10 @@ const Option options[] = {
      "scale the picture to N times 320x240, or to fit the window"},
     {"renderer", "auto|surface|gpu", "FIZZPOP_RENDERER", nullptr, nullptr, Action::set,
      "draw the window ourselves or through the GPU"},
+    {"pause-on-focus-loss", nullptr, "FIZZPOP_PAUSE_ON_FOCUS_LOSS", "1", nullptr, Action::set,
+     "pause the game while the window has no focus"},
+    {"no-pause-on-focus-loss", nullptr, "FIZZPOP_PAUSE_ON_FOCUS_LOSS", "0", nullptr, Action::set,
+     "play on without the focus (the default)"},
     {"data", "DIR", "FIZZPOP_DATA", nullptr, nullptr, Action::set, "read the game's data from DIR"},
     {"home", "DIR", "FIZZPOP_HOME", nullptr, nullptr, Action::set,
      "keep the player's files (settings, halls of fame) in DIR"},

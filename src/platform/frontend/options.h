@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // options.h -- the program's command line, checked with the FIZZPOP_*
 // settings before anything starts.
 //

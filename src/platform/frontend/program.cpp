@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.cpp -- the program's start: the command line and the settings
 // checked, the host chosen, the data and player folders found, a recording
 // to play read and checked, the machine booted for the session, and the

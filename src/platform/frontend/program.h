@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // program.h -- the program's start: its command line, the host it runs on,
 // its folders and its recording or playback, then the machine booted and
 // the program run on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recfile.cpp -- packing and checking the file of a session recording.
 //
 // A fixed header, readable without the rest (a listing of the replays

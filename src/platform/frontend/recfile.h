@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recfile.h -- the file of a session recording: what the session started
 // from and the points it met, packed small, and checked whole before a
 // playback starts.

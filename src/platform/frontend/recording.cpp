@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recording.cpp -- every session recorded, and a recording played back
 // exactly: what the session started from, the replays the halls of fame
 // keep, and the playback's own folder.

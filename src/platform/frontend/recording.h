@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // recording.h -- the session's recorder: setting up a session's recording
 // or a recording's playback, the replays the halls of fame keep, and the
 // playback's own folder.

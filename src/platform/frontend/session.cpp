@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // session.cpp -- the machine for a session of the program: its settings
 // read from the environment, and the recording of the session or the
 // playback of a recording set up around it.

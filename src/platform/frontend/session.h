@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // session.h -- booting the machine for a session of a program: the
 // machine's settings read from the environment, the session recorded or a
 // recording played back.

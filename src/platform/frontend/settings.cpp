@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.cpp -- the FIZZPOP_* settings: one table of their forms and
 // defaults, read and checked against it.
 //
@@ -41,6 +42,7 @@ const Setting table[] = {
     {"FIZZPOP_FULLSCREEN", "0|1", nullptr, Machine::no},
     {"FIZZPOP_SCALE", "1..16|fit", nullptr, Machine::no},
     {"FIZZPOP_RENDERER", "auto|surface|gpu", nullptr, Machine::no},
+    {"FIZZPOP_PAUSE_ON_FOCUS_LOSS", "0|1", nullptr, Machine::no},
     {"FIZZPOP_EPOCH", "0..2147483647", nullptr, Machine::yes},  // unset: the host's time
     {"FIZZPOP_MAXTICKS", "0..1000000000000", "100000", Machine::yes},
     {"FIZZPOP_CONV_KB", "0..600", "560", Machine::yes},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // settings.h -- the FIZZPOP_* settings in one table: the form each value
 // must have, its default, and which of them make the machine (those a
 // recording keeps, and its playback takes instead of the host's).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later AND CC-BY-SA-4.0
 // font8x16.cpp -- the machine's text-mode font: our own 8x8 designs for
 // ASCII, drawn twice as tall, plus line-drawing, block and shade characters
 // of code page 437 built from their strokes.  Other characters are blank.

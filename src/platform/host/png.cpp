@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // png.cpp -- the PNG writer for screen shots of both hosts.
 #include <png.h>
 
@@ -63,4 +64,14 @@ bool png_write_indexed(const std::string& path, const uint8_t* pixels, int w, in
     if (depth < 8) png_set_packing(png);
     for (int y = 0; y < h; y++) png_write_row(png, pixels + size_t(y) * size_t(w));
   });
+}
+
+bool picture_shot_write(const std::string& path, const IndexedPicture& pic) {
+  ScaleMap map;
+  scale_map(&map, pic.w, pic.h, SHOT_W, SHOT_H);
+  uint32_t same[256];
+  for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
+  std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
+  scale_rect(map, pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, pic.w, pic.h});
+  return png_write_indexed(path, big.data(), SHOT_W, SHOT_H, pic.palette, pic.colours);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render.cpp -- turns what the machine shows into pixels, for both hosts.
 #include <algorithm>
 #include <cstring>

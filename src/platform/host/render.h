@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // render.h -- what the hosts share to draw the screen: its pixels and the
 // machine's font, the paletted picture a window keeps up to date cell by
 // cell, scaled with our own nearest-neighbour scaler, the rectangles that
@@ -70,3 +71,9 @@ void scale_map(ScaleMap* m, int src_w, int src_h, int w, int h);
 // whose values are pal[index].  Returns where it went, in output pixels.
 PixelRect scale_rect(const ScaleMap& m, const uint8_t* src, const uint32_t* pal, int bytes, uint8_t* dst,
                      ptrdiff_t pitch, const PixelRect& r);
+
+// A screen shot (Ctrl+F5 in the window and on the page): the picture as a
+// paletted PNG of SHOT_W x SHOT_H, each pixel of mode 13h 5 wide and 6
+// tall, scaled as the window shows it.  False when it cannot be written.
+constexpr int SHOT_W = 1600, SHOT_H = 1200;
+bool picture_shot_write(const std::string& path, const IndexedPicture& pic);

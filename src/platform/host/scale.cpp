@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // scale.cpp -- our own scaler: nearest neighbour from the machine's
 // paletted picture straight into the window's pixels, one pass for the
 // palette lookup and the scaling, and only where the picture changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dma.cpp -- the 8237 DMA controller of the PC: the four 8-bit channels.
 //
 // Ports 00h..07h hold each channel's address and count (low byte, then high

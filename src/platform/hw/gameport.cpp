@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gameport.cpp -- the game port at 201h with one two-axis stick.
 //
 // A write fires the four one-shots; an axis bit then stays set for a number

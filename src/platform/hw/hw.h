@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hw.h -- the chips of the virtual PC: VGA, keyboard controller, timer,
 // speaker, game port, DMA controller, serial ports and the sound card.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kbc.cpp -- the keyboard and its controller (8042) at ports 60h/64h.
 //
 // Host key events become XT scan codes of set 1 (E0h before a grey key, bit

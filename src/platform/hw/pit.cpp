@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // pit.cpp -- the 8253 timer's ports 40h..43h.
 //
 // Channel 0 drives the BIOS tick, which the machine derives from its clock

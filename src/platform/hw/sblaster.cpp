@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sblaster.cpp -- the Sound Blaster card: its DSP for 8-bit mono output by
 // DMA, and its sound in the machine's audio output.
 //

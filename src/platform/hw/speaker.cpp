@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // speaker.cpp -- the PC speaker and the system control port 61h.
 //
 // Bit 0 of port 61h gates timer channel 2, bit 1 lets its output reach the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // uart.cpp -- 8250 serial ports at the COM addresses named in the BIOS data
 // area.  A port exists when the machine names a file for it; every byte
 // sent is appended to it.  The transmitter is always ready, nothing is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vga.cpp -- the VGA: mode state, the DAC ports and the input status port.
 //
 // Memory needs no device code: mode 13h pixels sit at A000:0000 and text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EMS driver behind interrupt 67h, called as a program calls it.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse driver behind interrupt 33h.
 #include "platform/host.h"
 #include "support/machine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS tick, waits, delay and calendar time.
 #include <algorithm>
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector table, the interrupt flag and the interrupt controllers.
 #include "support/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Low memory, far pointers and the far heap.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the machine presents: only a picture that changed, at its waits, at
 // most once a refresh; and which cells changed since the present before.
 #include <cstring>

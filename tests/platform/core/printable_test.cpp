@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a message quotes from outside: ordinary names and text, in ASCII
 // or UTF-8, as they are; whatever a terminal would take as a command, and
 // bytes that are not UTF-8, as \xNN.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console and standard output on the text screen.
 #include "support/machine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names on the host: separators, case, and mkdir.
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's DOS current folder as the overlay of the player folder over
 // the data folder: reads fall back to the data, writes, renames and deletes
 // land in the player folder, and the data folder is never written.  And
@@ -150,9 +151,9 @@ class FoldersTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    for (const char* f : {"usr/share/fizzpop", "usr/bin", "build/data", "elsewhere", "mine", "xdg"})
+    for (const char* f : {"usr/share/games/fizzpop", "usr/games", "build/data", "elsewhere", "mine", "xdg"})
       fs::create_directories(dir() + "/" + f);
-    std::ofstream(dir() + "/usr/share/fizzpop/zemo.lcr") << "logo";
+    std::ofstream(dir() + "/usr/share/games/fizzpop/zemo.lcr") << "logo";
     std::ofstream(dir() + "/build/data/zemo.lcr") << "logo";
     program_.name = "fizzpop";
     program_.data_file = "zemo.lcr";
@@ -162,7 +163,7 @@ class FoldersTest : public MachineTest {
 
 TEST_F(FoldersTest, DataAndPlayerFoldersAreFoundInTheirOrder) {
   const std::string d = dir();
-  const std::string installed = d + "/usr/bin/fizzpop", built = d + "/build/fizzpop";
+  const std::string installed = d + "/usr/games/fizzpop", built = d + "/build/fizzpop";
   const struct {
     const char* cwd;
     std::string exe;
@@ -175,17 +176,17 @@ TEST_F(FoldersTest, DataAndPlayerFoldersAreFoundInTheirOrder) {
       {"build/data", built, {{"HOME", d + "/mine"}}, "", "", false, "the way the game always ran"},
       {"build/data", built, {{"FIZZPOP_HOME", d + "/mine"}}, "", d + "/mine", false, "--home wins"},
       {"build/data", built, {{"FIZZPOP_DATA", "."}}, "", "", false, "--data naming the current folder"},
-      {"elsewhere", installed, {{"HOME", d + "/mine"}}, d + "/usr/share/fizzpop",
+      {"elsewhere", installed, {{"HOME", d + "/mine"}}, d + "/usr/share/games/fizzpop",
        d + "/mine/.local/share/fizzpop", true, "an install"},
       {"elsewhere", installed, {{"HOME", d + "/mine"}, {"XDG_DATA_HOME", d + "/xdg"}},
-       d + "/usr/share/fizzpop", d + "/xdg/fizzpop", true, "XDG_DATA_HOME"},
+       d + "/usr/share/games/fizzpop", d + "/xdg/fizzpop", true, "XDG_DATA_HOME"},
       {"elsewhere", installed, {{"HOME", d + "/mine"}, {"XDG_DATA_HOME", "xdg"}},
-       d + "/usr/share/fizzpop", d + "/mine/.local/share/fizzpop", true, "a relative XDG_DATA_HOME"},
+       d + "/usr/share/games/fizzpop", d + "/mine/.local/share/fizzpop", true, "a relative XDG_DATA_HOME"},
       {"elsewhere", built, {{"XDG_DATA_HOME", d + "/xdg"}}, d + "/build/data", d + "/xdg/fizzpop", true,
        "a build tree"},
       {"elsewhere", installed, {{"FIZZPOP_DATA", "../build/data"}, {"FIZZPOP_HOME", "../mine"}},
        d + "/elsewhere/../build/data", d + "/elsewhere/../mine", false, "both named, relative"},
-      {"usr/share/fizzpop", installed, {{"XDG_DATA_HOME", d + "/xdg"}}, "", "", false,
+      {"usr/share/games/fizzpop", installed, {{"XDG_DATA_HOME", d + "/xdg"}}, "", "", false,
        "started in the installed data folder"},
       // clang-format on
   };
@@ -206,19 +207,19 @@ TEST_F(FoldersTest, DataAndPlayerFoldersAreFoundInTheirOrder) {
 
 TEST_F(FoldersTest, NoDataAnywhereSaysWhereItLooked) {
   ASSERT_EQ(::chdir((dir() + "/elsewhere").c_str()), 0);
-  Folders f = folders_find(program_, {{"HOME", dir() + "/mine"}}, dir() + "/opt/bin/fizzpop");
+  Folders f = folders_find(program_, {{"HOME", dir() + "/mine"}}, dir() + "/opt/games/fizzpop");
   EXPECT_FALSE(f.found);
   EXPECT_EQ(f.data, "");  // the current folder, as the game always ran
   EXPECT_EQ(f.player, "");
   EXPECT_EQ(folders_not_found(program_, f),
             "fizzpop: the game's data (zemo.lcr) is in none of " + dir() + "/elsewhere, " + dir() +
-                "/opt/share/fizzpop, " + dir() + "/opt/bin/data; --data DIR names its folder");
+                "/opt/share/games/fizzpop, " + dir() + "/opt/games/data; --data DIR names its folder");
   ASSERT_EQ(::chdir(dir().c_str()), 0);
 }
 
 TEST_F(FoldersTest, ThePlayerFolderIsMadeOrItsFaultReported) {
   Folders f;
-  f.data = dir() + "/usr/share/fizzpop";
+  f.data = dir() + "/usr/share/games/fizzpop";
   f.player = dir() + "/xdg/new/fizzpop";
   f.make_player = true;
   EXPECT_EQ(folders_prepare(program_, &f), "");
@@ -232,7 +233,7 @@ TEST_F(FoldersTest, ThePlayerFolderIsMadeOrItsFaultReported) {
             "fizzpop: cannot make the player folder " + f.player +
                 " (Not a directory); settings and halls of fame will not be saved");
 
-  Folders none = folders_find(program_, {}, dir() + "/usr/bin/fizzpop");
+  Folders none = folders_find(program_, {}, dir() + "/usr/games/fizzpop");
   EXPECT_FALSE(none.player_ok);
   std::string problem = folders_prepare(program_, &none);
   EXPECT_EQ(problem.rfind("fizzpop: no player folder (neither XDG_DATA_HOME nor HOME", 0), 0u);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time pieces: generator, environment, files, exit and exec.
 #include <unistd.h>
 

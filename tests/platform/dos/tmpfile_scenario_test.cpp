@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's screen copies in temporary files: however the program ends
 // while a dialog holds one (the window closed, a fatal exit, a signal),
 // nothing is left in TMPDIR.

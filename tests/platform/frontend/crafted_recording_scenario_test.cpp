@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recordings made to do harm, each made from a real one of this test: the
 // program refuses them before anything starts, or plays them and ends as
 // a damaged file may end it, in little memory, writing nothing beyond what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line and the machine's settings: each option, each kind of
 // bad value, the status and what is printed; and the program itself, which
 // starts nothing and writes nothing when it only answers or refuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // peak_driver -- runs a program and writes the largest resident size it
 // reached, in KiB, into a file: a process forked from the tests would
 // count the tests' own memory as its, this small one adds next to nothing.

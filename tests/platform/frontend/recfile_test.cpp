@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording file: what goes in comes out, each way a file can be
 // wrong is told apart before anything is played, and each bound of what a
 // session makes holds at its edge.

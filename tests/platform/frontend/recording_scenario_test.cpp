@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program recording its sessions and playing them back, headless: a
 // whole session again, the same to the byte; each kind of file that is no
 // good recording refused before anything starts; the recordings the halls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session on the real clock, with a player pressing keys whenever his
 // hands say, recorded in-process and played back on the headless host: the
 // program sees the same ticks, times and keys at the same places, and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A session played in the window and played back headless.  Under Xvfb,
 # xdotool plays a short game (Enter on the title screen, the button held
 # and the mouse swept, clicks, a key, F10, a name for the hall of fame,
@@ -24,7 +25,7 @@ win=$(timeout 20 xdotool search --sync --name '^Fizzpop$' | head -1)
 [ -n "$win" ] || fail "no window"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
 xdotool mousemove --window "$win" 200 150
-sleep 9  # the logo, then the title screen's fade-in
+wait_title "$work/window/debug.out"
 xdotool mousemove --window "$win" 260 200 key Return
 sleep 3
 xdotool mousedown 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stuck_playback_driver -- a playback caught in a device's catch-up, to be
 // stopped by a signal: the sound card plays, and a wait of the recording
 // ends 2^40 clocks (ten days) late, so the card takes its samples one by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's paletted picture: brought up to date cell by cell, it is
 // the picture drawn whole.
 #include <gtest/gtest.h>

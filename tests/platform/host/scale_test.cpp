@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our scaler and the changed rectangles: every pixel of the picture lands
 // in its own cell of the window, sharp, and what changed is drawn exactly.
 #include <gtest/gtest.h>

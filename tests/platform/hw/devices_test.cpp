@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The speaker's sound in the recorded output, and the serial ports.
 #include <cstdio>
 #include <cstring>

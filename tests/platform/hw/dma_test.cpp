@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8237 DMA controller: its registers through the ports, and the bytes
 // a device on a channel takes.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game port: one-shot timing counted in port reads, and the buttons.
 #include "support/machine.h"
 

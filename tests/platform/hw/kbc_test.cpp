@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard and its controller, the BIOS key buffer, DOS console input
 // and Ctrl-C/Break.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound card: its DSP as a driver programs it through the ports, its
 // interrupts, and what reaches the audio output.
 #include <algorithm>
@@ -96,7 +97,10 @@ uint64_t no_input(uint64_t until) { return until; }
 const Host listener = {"listener", true, true, nullptr, nullptr, nullptr, no_input, nullptr, hear};
 
 // A real-clock host that sleeps as asked and counts its sleeps; it takes
-// the sound or not.
+// the sound or not.  A busy computer wakes it late: that time it holds
+// back from the machine, as a paused host does, so that the machine sees
+// a host that wakes on time and the tests see what the machine decides,
+// however loaded the computer is.
 int sleeps = 0;
 uint64_t first_sleep_until = 0;
 bool takes_sound = true;
@@ -104,6 +108,7 @@ uint64_t sleeping_wait(uint64_t until) {
   auto deadline = clock_deadline(until);
   if (deadline > std::chrono::steady_clock::now() && sleeps++ == 0) first_sleep_until = until;
   std::this_thread::sleep_until(deadline);
+  machine_paused(std::chrono::steady_clock::now() - deadline);
   return until;
 }
 bool maybe_hear(const int16_t*, size_t) { return takes_sound; }
@@ -405,8 +410,6 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
       {"sound", 0xC0, true, true, 0},
       {"sound nobody takes", 0xC0, false, false, 1},
   };
-  // (A loaded host may oversleep far enough to make an interrupt late, so
-  // a few tries each.)
   auto on_time = [](double start, double block) {
     if (irq_times.size() != 4) return false;
     for (size_t k = 0; k < irq_times.size(); k++)
@@ -415,35 +418,31 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
   };
   for (const Case& c : cases) {
     takes_sound = c.heard;
-    bool kept = false;
-    for (int i = 0; i < 3 && !kept; i++) {
-      SessionConfig cfg;
-      cfg.host = &real_listener;
-      cfg.trap_exit = true;
-      std::string why;
-      ASSERT_EQ(session_boot(cfg, &why), 0) << why;
-      irq_times.clear();
-      uint8_t* buf = dma_buffer();
-      std::memset(buf, c.fill, 1024);
-      install_isr();
-      ASSERT_TRUE(dsp_reset());
-      dma_program(buf, 1024);
-      audio_update();       // the host says now whether it takes the sound
-      dsp_start(166, 512);  // a block every 46 ms
-      uint64_t start = clock_now();
-      const double block = 512 * 90 * CLOCKS_PER_US;
-      sleeps = 0;
-      run_until(start + uint64_t(4.5 * block));
-      kept = on_time(double(start), block);
-      if (c.pushes) {
-        EXPECT_GE(sleeps, 30) << c.name;
-        EXPECT_LE(first_sleep_until, start + PIT_HZ / 200 + 1) << c.name;
-      } else {
-        EXPECT_LE(sleeps, 6) << c.name;
-        EXPECT_NEAR(double(first_sleep_until), double(start) + c.first_sleep * block, 2.0) << c.name;
-      }
+    SessionConfig cfg;
+    cfg.host = &real_listener;
+    cfg.trap_exit = true;
+    std::string why;
+    ASSERT_EQ(session_boot(cfg, &why), 0) << why;
+    irq_times.clear();
+    uint8_t* buf = dma_buffer();
+    std::memset(buf, c.fill, 1024);
+    install_isr();
+    ASSERT_TRUE(dsp_reset());
+    dma_program(buf, 1024);
+    audio_update();       // the host says now whether it takes the sound
+    dsp_start(166, 512);  // a block every 46 ms
+    uint64_t start = clock_now();
+    const double block = 512 * 90 * CLOCKS_PER_US;
+    sleeps = 0;
+    run_until(start + uint64_t(4.5 * block));
+    EXPECT_TRUE(on_time(double(start), block)) << c.name;
+    if (c.pushes) {
+      EXPECT_GE(sleeps, 30) << c.name;
+      EXPECT_LE(first_sleep_until, start + PIT_HZ / 200 + 1) << c.name;
+    } else {
+      EXPECT_LE(sleeps, 6) << c.name;
+      EXPECT_NEAR(double(first_sleep_until), double(start) + c.first_sleep * block, 2.0) << c.name;
     }
-    EXPECT_TRUE(kept) << c.name;
   }
   takes_sound = true;
   boot_listening();

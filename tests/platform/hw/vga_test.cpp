@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VGA: DAC ports, the video BIOS, modes and the retrace bit.
 #include "support/machine.h"
 

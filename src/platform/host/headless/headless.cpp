@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // headless.cpp -- the host for tests: no window, no audio device, the
 // virtual clock, and an input script (FIZZPOP_SCRIPT).
 //

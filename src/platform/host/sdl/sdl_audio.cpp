@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_audio.cpp -- the sound device: 48 kHz mono, a buffer of about 20 ms,
 // fed through SDL's queue.
 //
@@ -103,6 +104,11 @@ void sdl_audio_open() {
   }
   au.zeros.assign(AUDIO_LEAD, 0);
   SDL_PauseAudioDevice(au.dev, 0);
+}
+
+void sdl_audio_pause(bool paused) {
+  // The queue stays: the little it holds plays on after the pause.
+  if (au.dev) SDL_PauseAudioDevice(au.dev, paused ? 1 : 0);
 }
 
 void sdl_audio_close() {

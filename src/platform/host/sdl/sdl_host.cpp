@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_host.cpp -- the front end that people play on: a window, the sound
 // device, keyboard, mouse and stick, on the machine's real clock.
 //
@@ -36,6 +37,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct SdlHost {
   bool running = false;
+  bool paused = false;
+  unsigned pauses = 0;  // how many pauses ended: a wait's deadline moved with each
   SteadyClock::time_point pumped{};  // when the events were last fetched
   SteadyClock::time_point quiet{};   // when a wait last found the display silent
   SDL_Window* x11_window = nullptr;  // the window x11_display looked at last
@@ -52,7 +55,10 @@ void handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_video_redraw(); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: sdl_input_focus(true); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: sdl_input_focus(false); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          sdl_input_focus(false);
+          if (sdl_video_pause_on_focus_loss()) sdl_host_pause(true);
+          break;
       }
       break;
     case SDL_KEYDOWN:
@@ -72,10 +78,84 @@ void handle(const SDL_Event& e) {
   }
 }
 
-// Without X or Wayland SDL would quietly draw into memory: say so instead.
-bool have_display() {
-  if (!machine_setting("SDL_VIDEODRIVER").empty()) return true;  // the player chose
-  return !machine_setting("DISPLAY").empty() || !machine_setting("WAYLAND_DISPLAY").empty();
+}  // namespace
+
+void sdl_host_pause(bool for_focus) {
+  if (sh.paused || !sh.running) return;
+  sh.paused = true;
+  auto began = SteadyClock::now();
+  sdl_input_release_mouse();
+  sdl_audio_pause(true);
+  sdl_video_paused(true);
+  for (bool on = true; on && !machine_signalled();) {
+    SDL_Event e;
+    // Now and then without an event: a note in the title bar goes, a
+    // signal is seen.
+    bool got = SDL_WaitEventTimeout(&e, 250);
+    sdl_video_notes_expire();
+    if (!got) continue;
+    switch (e.type) {
+      case SDL_QUIT: machine_close(); on = false; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: machine_close(); on = false; break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: sdl_video_redraw(); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            sdl_input_focus(true);
+            on = !for_focus;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: sdl_input_focus(false); break;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        // Alt+Pause again ends it; the window's other keys work; the
+        // game's keys wait.
+        HostKey hk = sdl_host_key(e.key.keysym.scancode, e.key.keysym.mod, e.key.keysym.sym);
+        if (hk == HostKey::pause) on = false;
+        if (hk != HostKey::none && hk != HostKey::pause) sdl_input_key(e.key);
+        break;
+      }
+      // A key let go reaches the machine, so that none stays down in it.
+      case SDL_KEYUP: sdl_input_key(e.key); break;
+    }
+  }
+  sdl_input_flush();
+  sdl_video_paused(false);
+  sdl_audio_pause(false);
+  sh.paused = false;
+  sh.pauses++;
+  machine_paused(SteadyClock::now() - began);
+}
+
+namespace {
+
+// Starts SDL's video on the display the environment names: X when DISPLAY
+// is set, else Wayland.  SDL on its own would fall back to drawing into
+// memory ("offscreen") when that display cannot be reached, and the game
+// would run unseen: the offscreen and dummy drivers are taken only when
+// the player names them in SDL_VIDEODRIVER.  1 with *why on failure.
+int start_video(std::string* why) {
+  const char* const headless = "; FIZZPOP_HOST=headless runs without one";
+  if (!machine_setting("SDL_VIDEODRIVER").empty()) {  // the player chose
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
+    *why = std::string("cannot start the window (") + SDL_GetError() + ")" + headless;
+    SDL_Quit();  // what the failed start did take (its D-Bus connection) goes
+    return 1;
+  }
+  std::string x = machine_setting("DISPLAY"), wayland = machine_setting("WAYLAND_DISPLAY");
+  if (x.empty() && wayland.empty()) {
+    *why = std::string("no display (X or Wayland) to open the window on") + headless;
+    return 1;
+  }
+  std::string driver = x.empty() ? "wayland" : "x11";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return 0;
+  *why = x.empty() ? "cannot reach the Wayland display " + wayland
+                   : "cannot reach the X display " + x;
+  *why += std::string(" (") + SDL_GetError() + ")" + headless;
+  SDL_Quit();
+  return 1;
 }
 
 void stop() {
@@ -95,17 +175,9 @@ int start(std::string* why) {
     *why = "FIZZPOP_RENDERER=" + choice + " is not a renderer of this program (auto, surface, gpu)";
     return 2;
   }
-  if (!have_display()) {
-    *why = "no display (X or Wayland) to open the window on; FIZZPOP_HOST=headless runs without one";
-    return 1;
-  }
   // The machine takes SIGINT and SIGTERM itself and ends through its exit hooks.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    *why = std::string("cannot start the window (") + SDL_GetError() +
-           "); FIZZPOP_HOST=headless runs without one";
-    return 1;
-  }
+  if (int status = start_video(why)) return status;
   if (!sdl_video_open(renderer, why)) {
     SDL_Quit();
     return 1;
@@ -128,6 +200,7 @@ void poll() {
   }
   sdl_input_flush();
   sdl_input_follow_program();
+  sdl_video_notes_expire();
 }
 
 // The window's X connection, or null when the window is not on X
@@ -173,15 +246,19 @@ bool events_due(Display* dpy, SteadyClock::time_point now) {
 // sleeps on it to the nanosecond and fetches the events only when
 // something came.  SDL_WaitEventTimeout would ask every source two or three
 // times around each sleep and wake in whole milliseconds.
-void wait_x11(Display* dpy, SteadyClock::time_point deadline) {
+void wait_x11(Display* dpy, uint64_t until) {
   using namespace std::chrono;
+  auto deadline = clock_deadline(until);
   auto now = SteadyClock::now();
   bool due = events_due(dpy, now);
   // A wait whose time has already come (the machine catching up on a wake
   // that took several events) with nothing new: no sleep, nothing to ask.
   if (now >= deadline && !due) return;
   for (;;) {
+    unsigned pauses = sh.pauses;
     if (due && take_events()) return;
+    // A pause in between moved the machine's time, and so the deadline.
+    if (sh.pauses != pauses) deadline = clock_deadline(until);
     now = SteadyClock::now();
     if (now >= deadline) return;
     XFlush(dpy);  // what the window asked for reaches the server before we sleep
@@ -209,11 +286,11 @@ void wait_x11(Display* dpy, SteadyClock::time_point deadline) {
 uint64_t wait(uint64_t until) {
   if (!sh.running) return until;
   using namespace std::chrono;
-  auto deadline = clock_deadline(until);
   if (Display* dpy = x11_display()) {
-    wait_x11(dpy, deadline);
+    wait_x11(dpy, until);
     return until;
   }
+  auto deadline = clock_deadline(until);
   auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
   // SDL's wait goes on through a signal, so a stopped playback is seen
@@ -222,10 +299,14 @@ uint64_t wait(uint64_t until) {
     auto ms = duration_cast<milliseconds>(deadline - now + microseconds(999)).count();
     SDL_Event e;
     bool got = SDL_WaitEventTimeout(&e, int(std::clamp<int64_t>(ms, 1, 50)));
-    now = sh.pumped = steady_clock::now();
     if (got) {
+      unsigned pauses = sh.pauses;
       handle(e);
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(e);
+      if (sh.pauses != pauses) deadline = clock_deadline(until);
+    }
+    now = sh.pumped = steady_clock::now();
+    if (got) {
       // A key the machine takes now, or one still waiting for its text
       // (which the poll after the wait fetches), ends the wait.
       if (machine_input_waiting() || sdl_input_key_pending()) break;

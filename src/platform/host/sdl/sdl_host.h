@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_host.h -- the parts of the SDL2 front end and what they tell each other.
 //
 // sdl_host.cpp owns SDL's start and stop and the event loop; it hands each
@@ -36,6 +37,19 @@ void sdl_video_toggle_fullscreen();
 // of mode 13h 5 wide and 6 tall) in the player folder under the first free
 // name.  Returns true with the file's path in *said, or false with why not.
 bool sdl_video_save_shot(std::string* said);
+// Alt+Plus and Alt+Minus: the window one whole scale larger or smaller
+// (1 to the most the desktop has room for), the picture scaled by whole
+// numbers again; nothing in full screen.
+void sdl_video_scale_step(int step);
+// Whether losing the focus pauses the machine (--pause-on-focus-loss, or
+// as the window was left).
+bool sdl_video_pause_on_focus_loss();
+// The title bar: "Paused" while the machine is; a note (a screenshot's
+// name) for a few seconds, taken down by sdl_video_notes_expire once its
+// time is up.
+void sdl_video_paused(bool paused);
+void sdl_video_note(const std::string& note);
+void sdl_video_notes_expire();
 SDL_Window* sdl_video_window();
 // The presenter in use: "surface" or "gpu" ("" before the window opens).
 const char* sdl_video_presenter();
@@ -48,9 +62,14 @@ SDL_Rect sdl_video_box(int w, int h);
 
 // The window as the player left it (sdl_prefs.cpp): "0" or "1", and "1"
 // to "16" or "fit", as --fullscreen/--window and --scale say them; ""
-// when the file does not say.
+// when the file does not say.  Its size in a window (w 0: unsaid) and its
+// place (placed false: unsaid), and "0" or "1" for pausing on focus loss.
 struct WindowPrefs {
   std::string fullscreen, scale;
+  int w = 0, h = 0;
+  bool placed = false;
+  int x = 0, y = 0;
+  std::string pause_on_focus_loss;
 };
 // Reads and writes "window.cfg" in the folder (the player folder; "" is
 // none: nothing is remembered).
@@ -97,9 +116,19 @@ void sdl_input_joy_added(int device_index);
 void sdl_input_joy_removed(SDL_JoystickID id);
 void sdl_input_joy_event(const SDL_Event& e);
 
+// ------------------------------------------------------------ the pause
+// Alt+Pause (or the focus lost, when the player asked for that): the
+// machine stands still, the sound falls silent and the title says
+// "Paused", until Alt+Pause again (or the focus back).  The window's own
+// keys still work and key releases reach the machine; a close ends the
+// pause and the program.  Runs inside the host's poll or wait.
+void sdl_host_pause(bool for_focus);
+
 // ------------------------------------------------------------ audio
 void sdl_audio_open();
 void sdl_audio_close();
+// Silences the device at once, and starts it again.
+void sdl_audio_pause(bool paused);
 bool sdl_audio_samples(const int16_t* samples, size_t count);
 
 // ------------------------------------------------------------ pure helpers
@@ -110,9 +139,10 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer);
 // An SDL key as the PC keyboard's set 1 code (bit 7 clear) and whether it
 // is a grey key (sent after E0h).  ctrl: Ctrl is held (Pause is Break then).
 bool sdl_xt_scan(SDL_Scancode sc, bool ctrl, uint8_t* scan, bool* extended);
-// Keys the window takes for itself; they never reach the machine.
-enum class HostKey { none, fullscreen, release_mouse, save_shot };
-HostKey sdl_host_key(SDL_Scancode sc, uint16_t mod);
+// Keys the window takes for itself; they never reach the machine.  sym is
+// the key on the player's layout (where Plus and Minus are differs).
+enum class HostKey { none, fullscreen, release_mouse, save_shot, pause, scale_up, scale_down };
+HostKey sdl_host_key(SDL_Scancode sc, uint16_t mod, SDL_Keycode sym = SDLK_UNKNOWN);
 // A window position (inside the picture rect) in mouse-driver units,
 // x 0..639, y 0..199.
 void sdl_window_to_driver(const SDL_Rect& picture, int wx, int wy, int* x, int* y);

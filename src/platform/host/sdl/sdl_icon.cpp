@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_icon.cpp -- the window's icon: the game's own, which mkicons draws
 // from its art at build time.
 #include "platform/host/sdl/sdl_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_input.cpp -- keyboard, mouse and stick, from SDL's events to the
 // machine's keyboard controller, mouse driver and game port.
 //
@@ -229,9 +230,14 @@ bool sdl_xt_scan(SDL_Scancode sc, bool ctrl, uint8_t* scan, bool* extended) {
   return true;
 }
 
-HostKey sdl_host_key(SDL_Scancode sc, uint16_t mod) {
+HostKey sdl_host_key(SDL_Scancode sc, uint16_t mod, SDL_Keycode sym) {
   bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL;
   if (alt && !ctrl && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) return HostKey::fullscreen;
+  if (alt && !ctrl && sc == SDL_SCANCODE_PAUSE) return HostKey::pause;
+  // Plus is Shift+= on a US keyboard: = counts, with or without Shift.
+  if (alt && !ctrl && (sym == SDLK_PLUS || sym == SDLK_EQUALS || sc == SDL_SCANCODE_KP_PLUS))
+    return HostKey::scale_up;
+  if (alt && !ctrl && (sym == SDLK_MINUS || sc == SDL_SCANCODE_KP_MINUS)) return HostKey::scale_down;
   if (ctrl && !alt && sc == SDL_SCANCODE_F10) return HostKey::release_mouse;
   if (ctrl && !alt && sc == SDL_SCANCODE_F5) return HostKey::save_shot;
   return HostKey::none;
@@ -373,20 +379,28 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
   }
   resolve_without_text();
   if (down) {
-    HostKey hk = sdl_host_key(sc, e.keysym.mod);
+    HostKey hk = sdl_host_key(sc, e.keysym.mod, e.keysym.sym);
     if (hk != HostKey::none) {
       in.taken.insert(sc);
       switch (hk) {
         case HostKey::fullscreen: sdl_video_toggle_fullscreen(); break;
         case HostKey::release_mouse: sdl_input_release_mouse(); break;
         case HostKey::save_shot: {
+          // Said in the title bar, for a player who started the game from
+          // the desktop, and on standard error.
           std::string said;
-          if (sdl_video_save_shot(&said))
+          if (sdl_video_save_shot(&said)) {
             std::fprintf(stderr, "fizzpop: screen saved as %s\n", printable(said).c_str());
-          else
+            sdl_video_note("saved " + said.substr(said.rfind('/') + 1));
+          } else {
             std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", printable(said).c_str());
+            sdl_video_note("screen not saved");
+          }
           break;
         }
+        case HostKey::pause: sdl_host_pause(false); break;
+        case HostKey::scale_up: sdl_video_scale_step(1); break;
+        case HostKey::scale_down: sdl_video_scale_step(-1); break;
         case HostKey::none: break;
       }
       return;

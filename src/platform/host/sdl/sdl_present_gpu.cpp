@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_present_gpu.cpp -- the picture through SDL's renderer: the changed
 // rectangles of the machine's picture are converted and uploaded into a
 // texture of its own size, which the GPU scales (nearest neighbour) into

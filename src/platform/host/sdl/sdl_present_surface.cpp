@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_present_surface.cpp -- the picture drawn by our own scaler straight
 // into the window's surface, and only the rectangles that changed sent to
 // the display (SDL_UpdateWindowSurfaceRects).

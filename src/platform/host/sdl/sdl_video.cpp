@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // sdl_video.cpp -- the window: the picture the machine presents, scaled to
 // a 4:3 box (a VGA monitor shows 320x200 as tall as 320x240), by a whole
 // number when one fits, centred on black.
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,16 +23,26 @@
 
 namespace {
 
-// Screen shots are 1600x1200: each pixel of mode 13h 5 wide and 6 tall.
-constexpr int SHOT_W = 1600, SHOT_H = 1200;
+// How long the title bar names a screenshot just saved.
+constexpr auto NOTE_TIME = std::chrono::seconds(4);
+
+using SteadyClock = std::chrono::steady_clock;
 
 struct Video {
   SDL_Window* window = nullptr;
   const SdlPresenter* presenter = nullptr;
   bool integer = true;  // whole-number scaling
-  int scale = 2;        // the window's size when it opens, times 320x240
+  int open_w = 640, open_h = 480;  // the window's size when it opens
+  int open_x = SDL_WINDOWPOS_CENTERED, open_y = SDL_WINDOWPOS_CENTERED;
   bool fullscreen = false;
-  int windowed_w = 0, windowed_h = 0;  // its size before it went full screen
+  int windowed_w = 0, windowed_h = 0;  // its size and place before it went full screen
+  int windowed_x = 0, windowed_y = 0;
+  bool pause_on_focus_loss = false;
+  // The title bar: "Fizzpop", "Paused" while the machine is, and a note
+  // (a screenshot's name) until its time is up.
+  bool paused = false;
+  std::string note;
+  SteadyClock::time_point note_until{};
   IndexedPicture pic;  // the picture on screen
   std::vector<PixelRect> rects;
 };
@@ -44,21 +56,95 @@ int initial_scale(int most) {
   return std::max(k, 1);
 }
 
+// Whether a window at (x, y) of w x h shows at least its top left corner's
+// quarter on some display (the displays may have changed since it was left).
+bool on_a_display(int x, int y, int w, int h) {
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+    SDL_Rect d, win{x, y, std::max(w / 4, 1), std::max(h / 4, 1)}, both;
+    if (SDL_GetDisplayBounds(i, &d) == 0 && SDL_IntersectRect(&d, &win, &both) && both.w == win.w &&
+        both.h == win.h)
+      return true;
+  }
+  return false;
+}
+
+// Where the window's frame is: the place a window manager puts a new
+// window at, so that it opens where it was left (SDL tells where its inside
+// is, which the frame's title bar pushes down).
+void frame_position(int* x, int* y) {
+  SDL_GetWindowPosition(vid.window, x, y);
+  int top = 0, left = 0, bottom, right;
+  if (SDL_GetWindowBordersSize(vid.window, &top, &left, &bottom, &right) == 0) {
+    *x -= left;
+    *y -= top;
+  }
+}
+
 // The window as it is now, to be opened so next time.
 WindowPrefs window_left() {
-  int w = vid.windowed_w, h = vid.windowed_h;
-  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &w, &h);
+  int w = vid.windowed_w, h = vid.windowed_h, x = vid.windowed_x, y = vid.windowed_y;
+  if (!vid.fullscreen) {
+    SDL_GetWindowSize(vid.window, &w, &h);
+    frame_position(&x, &y);
+  }
   int k = std::clamp(std::min(w / 320, h / 240), 1, 16);
-  return WindowPrefs{vid.fullscreen ? "1" : "0", vid.integer ? std::to_string(k) : "fit"};
+  WindowPrefs p;
+  p.fullscreen = vid.fullscreen ? "1" : "0";
+  p.scale = vid.integer ? std::to_string(k) : "fit";
+  if (w >= 320 && h >= 240) {
+    p.w = w;
+    p.h = h;
+    p.placed = true;
+    p.x = x;
+    p.y = y;
+  }
+  p.pause_on_focus_loss = vid.pause_on_focus_loss ? "1" : "0";
+  return p;
+}
+
+void show_title() {
+  if (!vid.window) return;
+  std::string title = "Fizzpop";
+  if (vid.paused) title += " - Paused";
+  if (!vid.note.empty()) title += " - " + vid.note;
+  SDL_SetWindowTitle(vid.window, title.c_str());
 }
 
 SDL_Window* make_window() {
-  SDL_Window* w = SDL_CreateWindow("Fizzpop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * vid.scale,
-                                   240 * vid.scale, SDL_WINDOW_RESIZABLE);
+  SDL_Window* w = SDL_CreateWindow("Fizzpop", vid.open_x, vid.open_y, vid.open_w, vid.open_h, SDL_WINDOW_RESIZABLE);
   if (!w) return nullptr;
   SDL_SetWindowMinimumSize(w, 320, 240);
   sdl_icon_set(w);
   return w;
+}
+
+// The window's size and place as it opens: --scale N (or its variable)
+// opens it N times 320x240; else it opens as it was left, as far as the
+// desktop has room for it; the first time, the largest whole scale up to 3
+// that fits the desktop.  The place is the one it was left at while that
+// is on a display, else the middle.
+void choose_geometry(const WindowPrefs& left, const std::string& scale) {
+  int k = 0;
+  if (!scale.empty() && scale != "fit") {
+    k = std::atoi(scale.c_str());
+  } else if (scale.empty() && left.w) {
+    SDL_Rect usable{0, 0, 1 << 15, 1 << 15};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    vid.open_w = std::max(320, std::min(left.w, usable.w));
+    vid.open_h = std::max(240, std::min(left.h, usable.h));
+  } else if (scale.empty() && !left.scale.empty() && left.scale != "fit") {
+    k = initial_scale(std::atoi(left.scale.c_str()));
+  } else {
+    k = initial_scale(3);
+  }
+  if (k) {
+    vid.open_w = 320 * k;
+    vid.open_h = 240 * k;
+  }
+  if (left.placed && on_a_display(left.x, left.y, vid.open_w, vid.open_h)) {
+    vid.open_x = left.x;
+    vid.open_y = left.y;
+  }
 }
 
 // The window surface in the video driver's own framebuffer (X11: shared
@@ -130,16 +216,14 @@ SDL_Rect sdl_picture_rect(int w, int h, bool integer) {
 
 bool sdl_video_open(SdlRenderer choice, std::string* why) {
   vid = Video{};
-  // --scale N opens the window N times 320x240; fit fills it instead of
-  // keeping whole numbers.  Without the option (or its variable) the window
-  // opens as it was left, as far as the desktop has room for it.
+  // fit fills the window instead of keeping whole numbers.  An option (or
+  // its variable) beats what the file remembers.
   WindowPrefs left = sdl_prefs_load(machine_player_folder());
   std::string scale = machine_setting("FIZZPOP_SCALE"), full = machine_setting("FIZZPOP_FULLSCREEN");
-  bool remembered = scale.empty() && !left.scale.empty();
-  if (remembered) scale = left.scale;
-  vid.integer = scale != "fit";
-  if (scale.empty() || scale == "fit") vid.scale = initial_scale(3);
-  else vid.scale = remembered ? initial_scale(std::atoi(scale.c_str())) : std::atoi(scale.c_str());
+  std::string pause = machine_setting("FIZZPOP_PAUSE_ON_FOCUS_LOSS");
+  vid.integer = (scale.empty() ? left.scale : scale) != "fit";
+  vid.pause_on_focus_loss = (pause.empty() ? left.pause_on_focus_loss : pause) == "1";
+  choose_geometry(left, scale);
   vid.window = make_window();
   if (!vid.window) {
     *why = std::string("cannot open the window: ") + SDL_GetError();
@@ -180,7 +264,10 @@ void sdl_video_redraw() { draw_all(); }
 
 void sdl_video_toggle_fullscreen() {
   if (!vid.window) return;
-  if (!vid.fullscreen) SDL_GetWindowSize(vid.window, &vid.windowed_w, &vid.windowed_h);
+  if (!vid.fullscreen) {
+    SDL_GetWindowSize(vid.window, &vid.windowed_w, &vid.windowed_h);
+    frame_position(&vid.windowed_x, &vid.windowed_y);
+  }
   vid.fullscreen = !vid.fullscreen;
   SDL_SetWindowFullscreen(vid.window, vid.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Back in a window, the size it had (not every video driver keeps it).
@@ -195,13 +282,6 @@ bool sdl_video_save_shot(std::string* said) {
     return false;
   }
   if (vid.pic.pixels.empty()) picture_update(&vid.pic, machine_frame(), true);
-  // Palette indices scaled as the window would show them at 1600x1200.
-  ScaleMap map;
-  scale_map(&map, vid.pic.w, vid.pic.h, SHOT_W, SHOT_H);
-  uint32_t same[256];
-  for (int i = 0; i < 256; i++) same[i] = uint32_t(i);
-  std::vector<uint8_t> big(size_t(SHOT_W) * SHOT_H);
-  scale_rect(map, vid.pic.pixels.data(), same, 1, big.data(), SHOT_W, PixelRect{0, 0, vid.pic.w, vid.pic.h});
   // The name is taken with O_EXCL, so an existing file (or link) is never
   // written through.
   for (int n = 1; n <= 9999; n++) {
@@ -215,13 +295,42 @@ bool sdl_video_save_shot(std::string* said) {
       return false;
     }
     ::close(fd);
-    if (png_write_indexed(*said, big.data(), SHOT_W, SHOT_H, vid.pic.palette, vid.pic.colours)) return true;
+    if (picture_shot_write(*said, vid.pic)) return true;
     ::unlink(said->c_str());
     *said += ": cannot be written";
     return false;
   }
   *said = folder + " holds fizzpop0001.png to fizzpop9999.png already";
   return false;
+}
+
+void sdl_video_scale_step(int step) {
+  if (!vid.window || vid.fullscreen) return;
+  int w, h;
+  SDL_GetWindowSize(vid.window, &w, &h);
+  int k = std::clamp(std::min(w / 320, h / 240) + step, 1, std::max(1, initial_scale(16)));
+  vid.integer = true;
+  if (w != 320 * k || h != 240 * k) SDL_SetWindowSize(vid.window, 320 * k, 240 * k);
+  draw_all();
+}
+
+bool sdl_video_pause_on_focus_loss() { return vid.pause_on_focus_loss; }
+
+void sdl_video_paused(bool paused) {
+  vid.paused = paused;
+  show_title();
+}
+
+void sdl_video_note(const std::string& note) {
+  vid.note = note;
+  vid.note_until = SteadyClock::now() + NOTE_TIME;
+  show_title();
+}
+
+void sdl_video_notes_expire() {
+  if (vid.note.empty() || SteadyClock::now() < vid.note_until) return;
+  vid.note.clear();
+  show_title();
 }
 
 SDL_Window* sdl_video_window() { return vid.window; }

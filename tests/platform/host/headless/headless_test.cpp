@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host's input script: checked before the program starts.
 #include <fstream>
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A French player's keys in the window.  Under Xvfb with a window manager
 # (a bare Xvfb keeps its US keymap whatever setxkbmap says) and the layout
 # set to fr, xdotool presses the keys that type c, a, q and y there (and
@@ -11,20 +12,18 @@
 set -u
 exe=$1
 data=$2
-tools="openbox setxkbmap xdotool"
+tools="openbox setxkbmap xdotool xprop"
 logs="out wm.log"
 . "$(dirname "$0")/../../../support/xvfb.sh"
-openbox >"$work/wm.log" 2>&1 &
-wm=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+window_manager
 setxkbmap fr || fail "setxkbmap fr"
 
-SDL_AUDIODRIVER=dummy "$exe" --data "$data" --home "$work" --window >"$work/out" 2>&1 &
+_DEBUG=5 SDL_AUDIODRIVER=dummy "$exe" --data "$data" --home "$work" --window >"$work/out" 2>&1 &
 game=$!
 win=$(timeout 20 xdotool search --sync --name '^Fizzpop$' | head -1)
 [ -n "$win" ] || fail "no window"
 xdotool windowactivate --sync "$win" 2>/dev/null || true
-sleep 9  # the logo, then the title screen's fade-in
+wait_title "$work/debug.out"
 for k in c a q y Return; do
   xdotool key --clearmodifiers "$k"
   sleep 1

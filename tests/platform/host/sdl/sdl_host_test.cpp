@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SDL front end: its pure helpers, and the host itself on SDL's dummy
 // video and audio drivers, fed with SDL events pushed into its queue.
 #include <SDL.h>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/core.h"
@@ -198,19 +200,29 @@ TEST(SdlKeys, OnlyTheWindowsChordsAreTaken) {
     SDL_Scancode sc;
     uint16_t mod;
     HostKey want;
+    SDL_Keycode sym = SDLK_UNKNOWN;
   } cases[] = {
       {SDL_SCANCODE_RETURN, KMOD_LALT, HostKey::fullscreen},
       {SDL_SCANCODE_KP_ENTER, KMOD_RALT, HostKey::fullscreen},
       {SDL_SCANCODE_F10, KMOD_LCTRL, HostKey::release_mouse},
       {SDL_SCANCODE_F5, KMOD_RCTRL, HostKey::save_shot},
+      {SDL_SCANCODE_PAUSE, KMOD_LALT, HostKey::pause},
+      {SDL_SCANCODE_EQUALS, KMOD_LALT | KMOD_LSHIFT, HostKey::scale_up, SDLK_EQUALS},  // US Plus
+      {SDL_SCANCODE_RIGHTBRACKET, KMOD_LALT, HostKey::scale_up, SDLK_PLUS},           // German Plus
+      {SDL_SCANCODE_KP_PLUS, KMOD_LALT, HostKey::scale_up, SDLK_KP_PLUS},
+      {SDL_SCANCODE_MINUS, KMOD_LALT, HostKey::scale_down, SDLK_MINUS},
+      {SDL_SCANCODE_KP_MINUS, KMOD_RALT, HostKey::scale_down, SDLK_KP_MINUS},
       {SDL_SCANCODE_RETURN, KMOD_NONE, HostKey::none},
       {SDL_SCANCODE_F5, KMOD_NONE, HostKey::none},       // the game's audio menu
       {SDL_SCANCODE_F10, KMOD_NONE, HostKey::none},
       {SDL_SCANCODE_C, KMOD_LCTRL, HostKey::none},       // Ctrl+C is the game's
       {SDL_SCANCODE_PAUSE, KMOD_LCTRL, HostKey::none},   // and so is Ctrl+Break
+      {SDL_SCANCODE_PAUSE, KMOD_NONE, HostKey::none},
+      {SDL_SCANCODE_MINUS, KMOD_NONE, HostKey::none, SDLK_MINUS},
+      {SDL_SCANCODE_MINUS, KMOD_LCTRL | KMOD_LALT, HostKey::none, SDLK_MINUS},
       {SDL_SCANCODE_F3, KMOD_LALT, HostKey::none},
   };
-  for (auto& c : cases) EXPECT_EQ(sdl_host_key(c.sc, c.mod), c.want) << SDL_GetScancodeName(c.sc);
+  for (auto& c : cases) EXPECT_EQ(sdl_host_key(c.sc, c.mod, c.sym), c.want) << SDL_GetScancodeName(c.sc);
 }
 
 TEST(SdlAudio, TriesForSoundOnlyWhereThereIsSomethingToPlayOn) {
@@ -294,18 +306,25 @@ class SdlHostTest : public MachineTest {
   }
 
   static void push(const SDL_Event& e) { SDL_PushEvent(const_cast<SDL_Event*>(&e)); }
-  static void key(SDL_Scancode sc, bool down, uint16_t mod = KMOD_NONE, bool repeat = false) {
+  static std::string window_size() {
+    int w, h;
+    SDL_GetWindowSize(sdl_video_window(), &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  }
+  static void key(SDL_Scancode sc, bool down, uint16_t mod = KMOD_NONE, bool repeat = false,
+                  SDL_Keycode sym = SDLK_UNKNOWN) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
     e.key.keysym.mod = mod;
     e.key.repeat = repeat;
     push(e);
   }
-  static void chord(SDL_Scancode mod_key, uint16_t mod, SDL_Scancode sc) {
+  static void chord(SDL_Scancode mod_key, uint16_t mod, SDL_Scancode sc, SDL_Keycode sym = SDLK_UNKNOWN) {
     key(mod_key, true, mod);
-    key(sc, true, mod);
-    key(sc, false, mod);
+    key(sc, true, mod, false, sym);
+    key(sc, false, mod, false, sym);
     key(mod_key, false);
   }
   static void motion(int x, int y, int dx, int dy) {
@@ -436,6 +455,9 @@ TEST(SdlPrefs, AFileThatSaysSomethingElseCountsAsUnsaid) {
     const char* text;
     const char* fullscreen;
     const char* scale;
+    const char* size = "";
+    const char* place = "";
+    const char* pause = "";
   } cases[] = {
       {"fullscreen 1\nscale 3\n", "1", "3"},
       {"# a comment\nscale fit\nfullscreen 0", "0", "fit"},
@@ -443,14 +465,28 @@ TEST(SdlPrefs, AFileThatSaysSomethingElseCountsAsUnsaid) {
       {"fullscreen yes\nscale 0\nscale 2x\nscale -1\n", "", ""},
       {"scale 3 4\nfullscreen\n\n\x01\xff", "", ""},
       {"", "", ""},
+      {"size 700 530\nplace -20 90\npause-on-focus-loss 1\n", "", "", "700x530", "-20,90", "1"},
+      {"size 319 530\nsize 700\nsize 700 530 1\nplace 1 2 3\nplace x 2\npause-on-focus-loss 2\n", "", "",
+       "", "", ""},
+      {"size 99999 530\nplace 1 999999\nsize 640 480\n", "", "", "640x480", "", ""},
   };
   for (auto& c : cases) {
     WindowPrefs p = sdl_prefs_parse(c.text);
+    auto size = [](const WindowPrefs& p) { return p.w ? std::to_string(p.w) + "x" + std::to_string(p.h) : ""; };
+    auto place = [](const WindowPrefs& p) {
+      return p.placed ? std::to_string(p.x) + "," + std::to_string(p.y) : "";
+    };
     EXPECT_EQ(p.fullscreen, c.fullscreen) << c.text;
     EXPECT_EQ(p.scale, c.scale) << c.text;
+    EXPECT_EQ(size(p), c.size) << c.text;
+    EXPECT_EQ(place(p), c.place) << c.text;
+    EXPECT_EQ(p.pause_on_focus_loss, c.pause) << c.text;
     WindowPrefs again = sdl_prefs_parse(sdl_prefs_text(p));
     EXPECT_EQ(again.fullscreen, p.fullscreen);
     EXPECT_EQ(again.scale, p.scale);
+    EXPECT_EQ(size(again), size(p));
+    EXPECT_EQ(place(again), place(p));
+    EXPECT_EQ(again.pause_on_focus_loss, p.pause_on_focus_loss);
   }
 }
 
@@ -460,11 +496,6 @@ TEST_F(SdlHostTest, TheWindowOpensAsItWasLeft) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-  };
-  auto window_size = [] {
-    int w, h;
-    SDL_GetWindowSize(sdl_video_window(), &w, &h);
-    return std::to_string(w) + "x" + std::to_string(h);
   };
   auto fullscreen = [] { return (SDL_GetWindowFlags(sdl_video_window()) & SDL_WINDOW_FULLSCREEN) != 0; };
   const std::map<std::string, std::string> dummy = {{"SDL_VIDEODRIVER", "dummy"}};
@@ -476,12 +507,13 @@ TEST_F(SdlHostTest, TheWindowOpensAsItWasLeft) {
   host_sdl()->stop();
   EXPECT_NE(saved().find("\nfullscreen 1\nscale 1\n"), std::string::npos) << saved();
 
+  EXPECT_NE(saved().find("\nsize 330 250\n"), std::string::npos) << saved();
   ASSERT_EQ(boot_sdl(dummy, &why_), 0) << why_;
   EXPECT_TRUE(fullscreen());
   chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_RETURN);
   take_events();
   EXPECT_FALSE(fullscreen());
-  EXPECT_EQ(window_size(), "320x240");
+  EXPECT_EQ(window_size(), "330x250");  // its size, not only its scale
   host_sdl()->stop();
   EXPECT_NE(saved().find("\nfullscreen 0\nscale 1\n"), std::string::npos) << saved();
 
@@ -515,6 +547,7 @@ TEST_F(SdlHostTest, ScreenShotsGoToThePlayerFolderAndSaySo) {
   chord(SDL_SCANCODE_LCTRL, KMOD_LCTRL, SDL_SCANCODE_F5);
   take_events();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "fizzpop: screen saved as " + player + "/fizzpop0001.png\n");
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl_video_window()), "Fizzpop - saved fizzpop0001.png");
   EXPECT_TRUE(std::filesystem::is_regular_file(player + "/fizzpop0001.png"));
   host_sdl()->stop();
   EXPECT_TRUE(std::filesystem::is_regular_file(player + "/window.cfg"));
@@ -527,6 +560,7 @@ TEST_F(SdlHostTest, ScreenShotsGoToThePlayerFolderAndSaySo) {
   take_events();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "fizzpop: cannot save the screen: there is no player folder to save it in\n");
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl_video_window()), "Fizzpop - screen not saved");
   host_sdl()->stop();
   EXPECT_FALSE(std::filesystem::exists("window.cfg"));
   EXPECT_FALSE(std::filesystem::exists("fizzpop0001.png"));
@@ -585,6 +619,67 @@ TEST_F(SdlHostTest, UnderX11AutoDrawsIntoTheWindowSurfaceWithoutGl) {
     EXPECT_TRUE(gl_loaded()) << info.name;
   }
   host_sdl()->stop();
+}
+
+// A window resized from outside (by xdotool, as a window manager does)
+// shows the largest picture of whole-number scale that fits, centred;
+// Alt+Minus and Alt+Plus step the window through the whole scales the
+// desktop has room for, and the last one is what the file remembers.
+TEST_F(SdlHostTest, AWindowResizedByHandShowsTheLargestWholePicture) {
+  host_sdl()->stop();
+  if (!Server::installed("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  Server x;
+  std::map<std::string, std::string> env = use_xvfb(&x);
+  ASSERT_FALSE(env.empty());
+  env["FIZZPOP_SCALE"] = "1";
+  ASSERT_EQ(boot_sdl(env, &why_), 0) << why_;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_video_window(), &info));
+  auto resize = [&](int w, int h) {
+    std::string cmd = "xdotool windowsize --sync " + std::to_string(info.info.x11.window) + " " +
+                      std::to_string(w) + " " + std::to_string(h) + " 2>/dev/null";
+    if (!Server::installed("xdotool") || std::system(cmd.c_str()) != 0) SDL_SetWindowSize(sdl_video_window(), w, h);
+    for (int i = 0; i < 50 && window_size() != std::to_string(w) + "x" + std::to_string(h); i++) advance_ms(20);
+    advance_ms(30);
+  };
+  Regs r;
+  r.x.ax = 0x13;
+  int86(0x10, r);
+  outportb(0x3C8, 1);
+  for (uint8_t v : {63, 0, 0}) outportb(0x3C9, v);
+  std::memset(vga(), 1, 64000);  // all red
+  advance_ms(30);
+  auto pixel = [](int x, int y) {
+    SDL_Surface* s = SDL_GetWindowSurface(sdl_video_window());
+    uint8_t r, g, b;
+    SDL_GetRGB(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | g << 8 | b;
+  };
+  // 1000x800 holds 3x (960x720), 20 pixels each side and 40 above and below.
+  resize(1000, 800);
+  ASSERT_EQ(window_size(), "1000x800");
+  for (auto [x, y, colour] : {std::tuple{20, 40, 0xFF0000u}, {979, 759, 0xFF0000u}, {19, 400, 0u}, {980, 400, 0u},
+                              {500, 39, 0u}, {500, 760, 0u}})
+    EXPECT_EQ(pixel(x, y), colour) << x << "," << y;
+
+  // The keys: 2x, then 3x, and 3x stays the most a 1280x1024 desktop holds.
+  auto settled = [&](const std::string& size) {
+    for (int i = 0; i < 50 && window_size() != size; i++) advance_ms(20);
+    return window_size();
+  };
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_MINUS, SDLK_MINUS);
+  EXPECT_EQ(settled("640x480"), "640x480");
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS);
+  EXPECT_EQ(settled("960x720"), "960x720");
+  chord(SDL_SCANCODE_LALT, KMOD_LALT, SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS);
+  advance_ms(100);
+  EXPECT_EQ(window_size(), "960x720");
+  host_sdl()->stop();
+  std::ifstream in("window.cfg");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\nscale 3\nsize 960 720\n"), std::string::npos) << text.str();
 }
 
 // On X the wait sleeps on the window's connection: with nothing coming it
@@ -731,15 +826,30 @@ TEST_F(SdlHostTest, WithoutADisplayItSaysToRunHeadless) {
   EXPECT_NE(why.find("FIZZPOP_HOST=headless"), std::string::npos) << why;
   EXPECT_EQ(why.find('\n'), std::string::npos);
 #ifdef FIZZPOP_EXE
-  // The program says it in one line and ends with status 1.  Its
-  // environment has no display and no script.
-  Outcome r = run_program({.exe = FIZZPOP_EXE,
-                           .folder = dir(),
-                           .vars = {{"FIZZPOP_HOST", "sdl"}},
-                           .output = dir() + "/stdout"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-  EXPECT_NE(r.out.find("FIZZPOP_HOST=headless"), std::string::npos) << r.out;
+  // The program says it in one line, naming the display it could not
+  // reach, and ends with status 1 (SDL's drawing into memory, taken in its
+  // place, ran on unseen for ever).  Its environment has no script.
+  const struct {
+    std::map<std::string, std::string> vars;
+    const char* says;
+  } cases[] = {
+      {{}, "no display (X or Wayland)"},
+      {{{"DISPLAY", ":79"}}, "cannot reach the X display :79"},
+      {{{"WAYLAND_DISPLAY", "fizzpop-none"}, {"XDG_RUNTIME_DIR", dir()}},
+       "cannot reach the Wayland display fizzpop-none"},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> vars = c.vars;
+    vars["FIZZPOP_HOST"] = "sdl";
+    // The sanitizers' settings of the run (SDL's failed start keeps some of
+    // its D-Bus library's memory, which is no leak of ours).
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) vars["ASAN_OPTIONS"] = asan;
+    Outcome r = run_program({.exe = FIZZPOP_EXE, .folder = dir(), .vars = vars, .output = dir() + "/stdout"});
+    EXPECT_EQ(r.status, 1) << c.says;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FIZZPOP_HOST=headless"), std::string::npos) << r.out;
+  }
 #endif
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard layouts: the SDL host fed the key and text events that a
 // French (AZERTY), German (QWERTZ) or Dvorak layout gives, and the scan
 // codes the game's keyboard handler receives at port 60h.
