@@ -38,7 +38,9 @@ settings() {
   esac
 }
 
-cmake --build "$build" --target fuzz_all >/dev/null || exit 1
+targets=""
+for name in $all; do targets="$targets fuzz_$name"; done
+cmake --build "$build" --target $targets >/dev/null || exit 1
 failed=0
 for name in $all; do
   set -- $(settings "$name")
