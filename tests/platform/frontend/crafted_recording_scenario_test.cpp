@@ -27,6 +27,7 @@
 #include "platform/frontend/recfile.h"
 #include "support/machine.h"
 #include "support/program.h"
+#include "support/recording.h"
 
 #ifdef FIZZPOP_EXE
 
@@ -94,24 +95,6 @@ std::vector<uint8_t> stream_of(const std::vector<Point>& points, uint64_t after)
 
 // ------------------------------------------------------------ the file
 
-void set32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
-// The file's header over another body (packed), said to unpack to raw
-// bytes, with both checksums right.
-std::vector<uint8_t> with_body(std::vector<uint8_t> file, const std::vector<uint8_t>& packed,
-                               uint64_t raw) {
-  size_t h = size_t(file[10] | file[11] << 8);
-  file.resize(h);
-  set32(&file[12], uint32_t(packed.size()));
-  set32(&file[16], uint32_t(raw));
-  set32(&file[20], uint32_t(crc32(0, packed.data(), uInt(packed.size()))));
-  set32(&file[h - 4], uint32_t(crc32(0, file.data(), uInt(h - 4))));
-  file.insert(file.end(), packed.begin(), packed.end());
-  return file;
-}
-
 // A body packed as it is written, so that a part of a gigabyte costs no
 // memory here either.
 class Packer {
@@ -176,16 +159,6 @@ void body_start(Packer* p, const RecordingFile& r) {
     p->add(std::vector<uint8_t>{uint8_t(f.value ? 1 : 0)});
     if (f.value) p->text(*f.value);
   }
-}
-
-std::vector<uint8_t> bytes_of(const std::string& path) {
-  std::string s = slurp(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 // Every file below a folder, with its size.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "support/recording.h"
+
 namespace {
 
 RecordingFile sample() {
@@ -191,24 +193,6 @@ RecordingFile session(std::vector<uint8_t> last = {}, uint64_t empty_after = 3) 
 }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-void set32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
-
-// The file with another body (packed) under a header that says it unpacks
-// to raw bytes, both checksums right.
-std::vector<uint8_t> with_body(std::vector<uint8_t> file, const std::vector<uint8_t>& packed,
-                               uint32_t raw) {
-  size_t h = size_t(file[10] | file[11] << 8);
-  file.resize(h);
-  set32(&file[12], uint32_t(packed.size()));
-  set32(&file[16], raw);
-  set32(&file[20], uint32_t(crc32(0, packed.data(), uInt(packed.size()))));
-  set32(&file[h - 4], uint32_t(crc32(0, file.data(), uInt(h - 4))));
-  file.insert(file.end(), packed.begin(), packed.end());
-  return file;
-}
-
 std::vector<uint8_t> packed(const std::string& raw) {
   uLongf n = compressBound(uLong(raw.size()));
   std::vector<uint8_t> out(n);
