@@ -197,7 +197,8 @@ inline bool zigzag_get(const std::vector<uint8_t>& in, size_t* pos, int64_t* v) 
 
 // Whether the points of a recording (as machine_points ends them) are such
 // as a session makes, before any of them plays: each point of a kind the
-// machine has, its items what a host hands over, its value within what
+// machine has (the start first, and only there), its items what a host
+// hands over, its value within what
 // the host's clock gives (a wait ends at most a second late on the real
 // clock, never late on the virtual one), and no more than max_points of
 // them in all, the empty ones counted.  False with the reason in *why.

@@ -261,7 +261,11 @@ bool points_plausible(const std::vector<uint8_t>& in, bool virtual_clock, uint64
     if (pos >= in.size()) return damaged();
     uint8_t kind = in[pos++];
     if (kind == 0) break;  // the end
-    if (kind > uint8_t(RecPoint::exec) || points++ == max_points) return damaged();
+    // The machine meets its start as it boots, and never again.
+    bool first = points == 0;
+    if (kind > uint8_t(RecPoint::exec) || (kind == uint8_t(RecPoint::start)) != first ||
+        points++ == max_points)
+      return damaged();
     if (kind == uint8_t(RecPoint::check) && virtual_clock) return damaged();
     bool valued = false;
     for (;;) {

@@ -30,7 +30,9 @@ RecordingFile sample() {
              {"empty", std::string()},
              {"fp.dat", std::nullopt, Found::Stands::folder},
              {"joystick.fp", std::nullopt, Found::Stands::other}};
-  // A thousand points, each a key pressed at a poll, some after empty ones.
+  // The start, then a thousand points, each a key pressed at a poll, some
+  // after empty ones.
+  r.stream = {0, 1, 0};
   for (int i = 0; i < 1000; i++) r.stream.insert(r.stream.end(), {uint8_t(i % 3), 2, 1, 0x1E, 0});
   r.stream.insert(r.stream.end(), {7, 0});
   return r;
@@ -242,6 +244,12 @@ TEST(RecFile, WhatNoSessionMakesIsRefused) {
       {"a temporary file that could not be made", [] { return session(point(5, 5, value(1))); }, true},
       {"a temporary file's value 2", [] { return session(point(5, 5, value(2))); }, false},
       {"a point of no kind", [] { return session(point(5, 7)); }, false},
+      {"a session that begins with a poll", [] {
+         RecordingFile r = session();
+         r.stream[1] = 2;  // the first point's kind
+         return r;
+       }, false},
+      {"a second start", [] { return session(point(5, 1)); }, false},
       {"keys, the mouse and the stick", [] {
          std::vector<uint8_t> items = {1, 0x9C, 2, 0x1C, 5, 1, 8, 2, 10, 1, 11};
          std::vector<uint8_t> s = stick(-1.0);
