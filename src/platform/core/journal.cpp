@@ -314,7 +314,8 @@ bool points_plausible(const std::vector<uint8_t>& in, bool virtual_clock, uint64
       if (!ok) return damaged();
     }
   }
-  if (pos != in.size()) return damaged();
+  // Every session has its start, if nothing else.
+  if (pos != in.size() || points == 0) return damaged();
   return true;
 }
 

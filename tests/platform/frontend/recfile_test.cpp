@@ -250,6 +250,16 @@ TEST(RecFile, WhatNoSessionMakesIsRefused) {
          return r;
        }, false},
       {"a second start", [] { return session(point(5, 1)); }, false},
+      {"a session that ends before its start", [] {
+         RecordingFile r = session();
+         r.stream = {0, 0};
+         return r;
+       }, false},
+      {"one that ends after its start, empty", [] {
+         RecordingFile r = session();
+         r.stream = {1, 0};
+         return r;
+       }, true},
       {"keys, the mouse and the stick", [] {
          std::vector<uint8_t> items = {1, 0x9C, 2, 0x1C, 5, 1, 8, 2, 10, 1, 11};
          std::vector<uint8_t> s = stick(-1.0);
