@@ -18,7 +18,7 @@ seconds=$2
 runs=$3
 shift 3
 all="cfg_load hiscs_read joy_loadcal filevue_load artlist_load picture_load lzss_decode font_fnt
-font_vtf db_load blaster_line script"
+font_vtf db_load blaster_line script recfile_read playback"
 [ $# -gt 0 ] && all="$*"
 
 # NAME -> dictionary and longest input
@@ -33,11 +33,14 @@ settings() {
     db_load) echo "db.dict 4096" ;;
     blaster_line) echo "blaster.dict 256" ;;
     script) echo "script.dict 4096" ;;
+    recfile_read | playback) echo "recording.dict 16384" ;;
     *) echo "- 4096" ;;
   esac
 }
 
-cmake --build "$build" --target fuzz_all >/dev/null || exit 1
+targets=""
+for name in $all; do targets="$targets fuzz_$name"; done
+cmake --build "$build" --target $targets >/dev/null || exit 1
 failed=0
 for name in $all; do
   set -- $(settings "$name")

@@ -79,7 +79,7 @@ int machine_boot(const MachineSetup& m, std::string* why) {
                 .close = runtime_close,
                 .exiting = runtime_exiting,
                 .end = runtime_end};
-  if (!journal_reset(m.recorder, m.record, m.play, why)) return 2;
+  if (!journal_reset(m.recorder, m.record, m.play, m.play_overrun, m.play_stop, why)) return 2;
   overlay_reset(m.data_folder, m.player_folder, m.player_ok, m.player_path);
   mem_reset();
   ports_reset();
@@ -231,6 +231,9 @@ std::vector<uint8_t> machine_points() { return journal_points(); }
 void machine_watch(unsigned speed) { clock_watch(speed); }
 std::string machine_read_path(const std::string& name) { return overlay_where(name); }
 bool machine_save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return replace_whole(path, bytes);
+  return replace_whole(path, bytes.data(), bytes.size());
+}
+bool machine_save(const std::string& path, const void* bytes, size_t size) {
+  return replace_whole(path, bytes, size);
 }
 void machine_exit(int status) { dos_exit(status); }

@@ -5,8 +5,9 @@
 // line and settings and boots the machine for a session), by the host
 // front ends (the input functions below, the screen and audio they show)
 // and by the tests.  Game code uses dos.h only.  Everything declared here
-// is defined in machine.cpp, beside this file, but for the numbers of a
-// recording at the end (core/journal.cpp, which writes the points with them).
+// is defined in machine.cpp, beside this file, but for the numbers and the
+// points of a recording at the end (core/journal.cpp, which writes and plays
+// the points) and printable (core/printable.cpp, for every layer's messages).
 #pragma once
 
 #include <chrono>
@@ -81,7 +82,11 @@ struct MachineSetup {
   // points of a recording), and the recorder told along the way.
   const Recorder* recorder = nullptr;
   bool record = false;
-  const std::vector<uint8_t>* play = nullptr;
+  const std::vector<uint8_t>* play = nullptr;  // read in place: it lives as long as the machine
+  // A playback's ends besides its own: past play_overrun ticks it has run on
+  // longer than its recording says (it ends with status 2), at play_stop
+  // ticks the player wants it stopped (as Esc stops it).  0: none.
+  uint64_t play_overrun = 0, play_stop = 0;
 };
 
 // Resets every device and service, then starts the host.  Returns 0, or
@@ -182,6 +187,7 @@ std::string machine_read_path(const std::string& name);
 // Writes bytes as the file at path, whole: beside it first, flushed to the
 // disk, then renamed over it.  False with errno set, path as it was.
 bool machine_save(const std::string& path, const std::vector<uint8_t>& bytes);
+bool machine_save(const std::string& path, const void* bytes, size_t size);
 // The program returned from its entry: it ends as dos_exit(status) ends it.
 [[noreturn]] void machine_exit(int status);
 
@@ -199,3 +205,19 @@ inline bool zigzag_get(const std::vector<uint8_t>& in, size_t* pos, int64_t* v) 
   *v = int64_t(u >> 1) ^ -int64_t(u & 1);
   return true;
 }
+
+// Whether the points of a recording (as machine_points ends them) are such
+// as a session makes, before any of them plays: each point of a kind the
+// machine has (the start first, and only there), its items what a host
+// hands over, its value within what
+// the host's clock gives (a wait ends at most a second late on the real
+// clock, never late on the virtual one), and no more than max_points of
+// them in all, the empty ones counted.  False with the reason in *why.
+bool points_plausible(const std::vector<uint8_t>& points, bool virtual_clock,
+                      uint64_t max_points, std::string* why);
+
+// ------------------------------------------------------------ messages
+// Words from outside as a message shows them on a terminal (a file's name,
+// what a file says): control characters, and bytes that are not UTF-8, as
+// \xNN; everything else, printable ASCII and UTF-8 text, as it is.
+std::string printable(const std::string& s);

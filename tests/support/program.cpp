@@ -32,6 +32,11 @@ Outcome run_program(const Program& p) {
   envp.push_back(nullptr);
   std::vector<std::string> args = {p.exe};
   args.insert(args.end(), p.args.begin(), p.args.end());
+  // Measured by a small program in between: a process forked from here
+  // would count the tests' memory as its own.
+  const std::string peak_file = p.output + ".peak";
+  if (p.peak)
+    args.insert(args.begin(), {std::string(FIZZPOP_BINARY_DIR) + "/tests/peak_driver", peak_file});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -51,6 +56,10 @@ Outcome run_program(const Program& p) {
 
   Outcome r;
   r.status = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (p.peak) {
+    r.peak_kb = std::atol(slurp(peak_file).c_str());
+    fs::remove(peak_file);
+  }
   r.out = slurp(p.output);
   r.log = lines_of(slurp(p.folder + "/debug.out"));
   return r;

@@ -31,12 +31,14 @@ struct Program {
   std::map<std::string, std::string> vars = {};  // its environment besides PATH
   std::string output = {};  // the file that receives standard output, and
   std::string errors = {};  // standard error unless this names a file of its own
+  bool peak = false;        // measure its largest resident size (Outcome::peak_kb)
 };
 
 struct Outcome {
   int status = -1;               // the exit status; -1 when it did not exit
   std::string out;               // what it left in the output file
   std::vector<std::string> log;  // the debug log (debug.out in its folder), a line each
+  long peak_kb = 0;              // its largest resident size in KiB, when measured
 };
 
 Outcome run_program(const Program& program);

@@ -18,9 +18,11 @@
 //
 // A game passes when it ends with status 0, or, when a data file was
 // damaged, with a fatal exit whose status and message are those of the
-// abort table.  A sanitizer report, a signal, a hang, any other status, a
-// screen copy left in TMPDIR or a save's temporary file left beside the
-// player's files fails it.  One line per game, then the statuses counted;
+// abort table, and when its recording then plays back headless the same:
+// the same status, output, debug log and player's files.  A sanitizer
+// report, a signal, a hang, any other status, a screen copy left in TMPDIR,
+// a save's temporary file left beside the player's files or a playback
+// that differs fails it.  One line per game, then the statuses counted;
 // the exit status is 0 when every game passed, 1 otherwise.
 #include <fcntl.h>
 #include <signal.h>
@@ -431,7 +433,7 @@ struct Ran {
 };
 
 Ran run(const Options& o, const fs::path& folder, const fs::path& cwd_path,
-        const std::map<std::string, std::string>& env) {
+        const std::map<std::string, std::string>& env, const std::string& name = "") {
   std::vector<std::string> strings;
   for (auto& [k, v] : env) strings.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -439,7 +441,7 @@ Ran run(const Options& o, const fs::path& folder, const fs::path& cwd_path,
   envp.push_back(nullptr);
   std::string exe = o.game;
   char* argv[] = {exe.data(), nullptr};
-  std::string out = (folder / "stdout").string(), err = (folder / "stderr").string();
+  std::string out = (folder / (name + "stdout")).string(), err = (folder / (name + "stderr")).string();
   std::string cwd = cwd_path.string();
 
   pid_t pid = fork();
@@ -496,6 +498,70 @@ bool save_leftover(const std::string& name) {
   return false;
 }
 
+// A sanitizer report in a run's standard error ("" for none).
+std::string sanitizer_report(const std::string& err) {
+  for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
+    if (err.find(report) != std::string::npos) return std::string("sanitizer report (") + report + ")";
+  return "";
+}
+
+// The player's files a game left in home (the data files that share the
+// folder, its replays and what is no regular file left out), by name.
+std::map<std::string, std::string> player_files(const fs::path& home, const std::string& data) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : fs::recursive_directory_iterator(home)) {
+    std::string name = fs::relative(f.path(), home).string();
+    if (!f.is_regular_file() || name.rfind("replays/", 0) == 0 || fs::exists(fs::path(data) / name))
+      continue;
+    files[name] = slurp(f.path());
+  }
+  return files;
+}
+
+// Plays the game's recording back headless with the game's data, in a
+// player folder of its own; "" when it went as the game did, else how not:
+// the same status and output, every player's file the game wrote the same,
+// and the files the playback put there as the game left them.  before: the
+// player's files before the game.
+std::string play_back(const Options& o, const fs::path& folder, const fs::path& data,
+                      const fs::path& home, int status,
+                      const std::map<std::string, std::string>& before) {
+  fs::path again = folder / "again";
+  fs::create_directories(again);
+  std::map<std::string, std::string> env = {
+      {"FIZZPOP_PLAY", (folder / "game.rec").string()},
+      {"FIZZPOP_DATA", data.string()},
+      {"FIZZPOP_HOME", again.string()},
+      {"FIZZPOP_HOST", "headless"},
+      {"TMPDIR", (folder / "tmp").string()},
+      {"PATH", getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"},
+      {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0:exitcode=86"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
+  Ran r = run(o, folder, folder, env, "again-");
+  std::string err = slurp(folder / "again-stderr");
+  if (r.hung) return "its playback: no end within " + std::to_string(o.timeout) + " s";
+  if (r.signal) return "its playback: signal " + std::to_string(r.signal);
+  if (std::string report = sanitizer_report(err); !report.empty()) return "its playback: " + report;
+  if (r.status != status)
+    return "its playback: status " + std::to_string(r.status) + " (" + err.substr(0, err.find('\n')) + ")";
+  if (slurp(folder / "again-stdout") != slurp(folder / "stdout")) return "its playback: another output";
+  if (!fs::is_empty(folder / "tmp")) return "its playback: a screen copy left in TMPDIR";
+  std::map<std::string, std::string> live = player_files(home, o.data), back = player_files(again, o.data);
+  for (auto& [name, bytes] : live) {
+    auto was = before.find(name);
+    if (was != before.end() && was->second == bytes) continue;  // not the game's doing
+    auto it = back.find(name);
+    if (it == back.end()) return "its playback: no " + name;
+    if (it->second != bytes) return "its playback: another " + name;
+  }
+  for (auto& [name, bytes] : back) {
+    auto it = live.find(name);
+    if (it == live.end()) return "its playback: a " + name + " the game did not leave";
+    if (it->second != bytes) return "its playback: another " + name;
+  }
+  return "";
+}
+
 // Plays one game in a folder of its own; "" when it passed, else why not.
 std::string play(const Options& o, const Game& g, const fs::path& folder, int* status_out) {
   // One folder for both, as the game has always run, or the player's
@@ -523,6 +589,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
     env["FIZZPOP_HOME"] = home.string();
   }
   env["FIZZPOP_SCRIPT"] = (folder / "input.script").string();
+  env["FIZZPOP_RECORD"] = (folder / "game.rec").string();
   env["FIZZPOP_HOST"] = "headless";
   env["TMPDIR"] = (folder / "tmp").string();
   env["TZ"] = "UTC";
@@ -534,13 +601,13 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
     for (auto& [k, v] : env) settings << k << "=" << v << "\n";
   }
 
+  const std::map<std::string, std::string> before = player_files(home, o.data);
   Ran r = run(o, folder, home, env);
   *status_out = r.hung ? -2 : r.signal ? -1 : r.status;
   std::string err = slurp(folder / "stderr");
   if (r.hung) return "no end within " + std::to_string(o.timeout) + " s";
   if (r.signal) return "signal " + std::to_string(r.signal);
-  for (const char* report : {"AddressSanitizer", "runtime error:", "LeakSanitizer"})
-    if (err.find(report) != std::string::npos) return std::string("sanitizer report (") + report + ")";
+  if (std::string report = sanitizer_report(err); !report.empty()) return report;
   if (r.status != 0) {
     auto it = damage_exits().find(r.status);
     if (g.data_damage.empty() || it == damage_exits().end()) return "status " + std::to_string(r.status);
@@ -560,7 +627,7 @@ std::string play(const Options& o, const Game& g, const fs::path& folder, int* s
       if (!ours) return "the data folder was written: " + name;
     }
   }
-  return "";
+  return play_back(o, folder, data, home, r.status, before);
 }
 
 std::string describe(const Game& g) {

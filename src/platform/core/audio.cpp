@@ -38,7 +38,7 @@ void audio_update() {
     audio.done = target;
     return;
   }
-  while (audio.done < target) {
+  while (audio.done < target && !playback_stop) {
     size_t n = size_t(std::min<uint64_t>(target - audio.done, 4096));
     audio.mix.assign(n, 0);
     for (AudioSource s : audio.sources) s(audio.mix.data(), n, audio.done);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -78,6 +79,7 @@ struct Clock {
   bool poll_due = true;
   volatile std::sig_atomic_t close_flag = 0;
   volatile std::sig_atomic_t signalled = 0;  // a signal asked to close
+  volatile std::sig_atomic_t playback = 0;   // a recording plays: a signal stops it at once
   bool closing = false;
   // Spin rules.
   uint64_t key_tick = ~0ull, mouse_tick = ~0ull;
@@ -132,7 +134,8 @@ uint64_t sched_next() {
 }
 
 void sched_run_due() {
-  for (;;) {
+  // A stopped playback ends at the next interrupt point: no device catches up.
+  while (!playback_stop) {
     uint64_t now = clock_now();
     auto it = std::min_element(clk.events.begin(), clk.events.end(),
                                [](const Event& a, const Event& b) { return a.when < b.when; });
@@ -361,6 +364,7 @@ void clock_reset(const Host* host, const ClockKind& kind, int64_t epoch, uint64_
   clk.offset = uint64_t(lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec) * PIT_HZ;
   clk.max_ticks = max_ticks;
   clk.next_close_tick = max_ticks;
+  clk.playback = journal_playing();
   seam_serial = 0;
   seam_check_at = CHECK_EVERY;
   seam_attention = true;
@@ -537,7 +541,13 @@ void close_request() {
   seam_attention = true;
 }
 
-void clock_signal() { clk.signalled = 1; }
+void clock_signal() {
+  clk.signalled = 1;
+  // A session takes it as a close at its next poll, which its recording
+  // keeps; a playback stops wherever it is.
+  if (clk.playback) playback_stop = 1;
+  seam_attention = true;
+}
 
 bool clock_signalled() { return clk.signalled; }
 
@@ -545,6 +555,10 @@ bool close_pending() { return clk.close_flag && !clk.closing && !board.exiting()
 
 void machine_service() {
   seam_attention = false;
+  if (playback_stop && clk.playback) {
+    board.end(0);  // never returns
+    std::abort();
+  }
   if (seam_serial >= seam_check_at) periodic();
   if (clk.poll_due) host_poll();
   // The close handler runs in the program, never inside an interrupt handler.

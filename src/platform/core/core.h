@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -190,7 +191,8 @@ void clock_watch(unsigned speed);
 // Whether the host should get the sound (not in the unseen part of a
 // playback, nor in one watched faster than recorded).
 bool clock_heard();
-// Called by a signal handler: the close reaches the machine at the next poll.
+// Called by a signal handler: the close reaches the machine at the next
+// poll; a playback stops at once (playback_stop).
 void clock_signal();
 bool clock_signalled();
 // The host held the machine still for `held` (machine_paused): that time
@@ -269,10 +271,12 @@ bool audio_heard();
 // and the value it ended with, when that is not the one expected; playing,
 // it hands back what it kept (the host's own input is then ignored).
 enum class RecPoint : uint8_t { start = 1, poll, wait, check, tmpfile, exec };
-// Off (null recorder), recording, or playing the points of a recording;
-// false with the reason in *why when those are damaged.
+// Off (null recorder), recording, or playing the points of a recording
+// (read in place), which ends with status 2 once it has run past overrun
+// ticks, and stops at stop_at ticks (0: no such end); false with the
+// reason in *why when the points are damaged.
 bool journal_reset(const Recorder* recorder, bool record, const std::vector<uint8_t>* play,
-                   std::string* why);
+                   uint64_t overrun, uint64_t stop_at, std::string* why);
 void journal_begin(RecPoint kind);
 // Ends the point with the value the host gave and the value expected of
 // it; returns the value the machine goes on with (while playing, the
@@ -281,6 +285,12 @@ uint64_t journal_end(uint64_t value, uint64_t expected);
 bool journal_playing();
 // Whether the player asked a playback to stop (it stops at the next point).
 bool journal_stopping();
+// A playback is to stop (Esc, a close, a signal): set at any moment, by a
+// signal handler too.  The loops that may run long between interrupt
+// points (a device catching up with the machine's time) read it and
+// leave, and the next interrupt point ends the program; nothing the
+// machine does after it is heard or kept.
+extern volatile std::sig_atomic_t playback_stop;
 // The points so far, ended as a recording file ends them.
 std::vector<uint8_t> journal_points();
 // The host's input (machine.h), kept in the point under way and handed to

@@ -14,6 +14,11 @@
 // The host's input functions of machine.h come through here.  While a
 // recording plays, the host's own input is ignored, except that Esc or a
 // close stops the playback.
+//
+// A recording may come from anyone: points_plausible checks every point
+// of it against what a session can make before any plays, and a playback
+// ends wherever it is once it is asked to stop or runs past its length.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,17 +50,33 @@ enum class Mode { off, recording, playing };
 struct Journal {
   Mode mode = Mode::off;
   const Recorder* recorder = nullptr;
-  std::vector<uint8_t> stream;  // recording: the points so far; playing: those to play
+  std::vector<uint8_t> stream;  // recording: the points so far
   // The point being met (recording).
   RecPoint kind = RecPoint::start;
   std::vector<uint8_t> items;
   uint64_t empty_run = 0;
-  // Playing.
+  // Playing: the points to play (the caller's, read in place), and the
+  // ticks past which it has run on too long, or is to stop (0: never).
+  const std::vector<uint8_t>* in = nullptr;
   size_t pos = 0;
   uint64_t skip_left = 0;
-  bool stop = false;  // the player asked to stop
+  uint64_t overrun = 0, stop_at = 0;
 };
 Journal jn;
+
+}  // namespace
+
+volatile std::sig_atomic_t playback_stop = 0;
+
+namespace {
+
+// The largest a wait may end late, or a look at the real clock move on:
+// the host's clock ends a wait at most 100 ms past its time, and moves at
+// most 20 ms past what the machine expected (STALL_CLOCKS in clock.cpp).
+constexpr int64_t MOST_LATE = int64_t(PIT_HZ);
+// And how early a wait may end: at the soonest where it began, which a
+// delay of the program sets at most 2^32 ms before its end.
+constexpr int64_t MOST_EARLY = int64_t(1) << 43;
 
 bool recording() { return jn.mode == Mode::recording; }
 bool playing() { return jn.mode == Mode::playing; }
@@ -72,7 +93,10 @@ void item(uint8_t op, std::initializer_list<uint8_t> bytes = {}) {
   std::abort();  // the board's end never returns
 }
 
+// A playback that cannot go on ends where it is: its time may have run
+// far ahead, and no device catches up with it.
 [[noreturn]] void out_of_step() {
+  playback_stop = 1;
   std::fprintf(
       stderr,
       "fizzpop: the recording went another way than this program: it cannot be played on\n");
@@ -80,20 +104,28 @@ void item(uint8_t op, std::initializer_list<uint8_t> bytes = {}) {
   end_program(2);
 }
 
+[[noreturn]] void overran() {
+  playback_stop = 1;
+  std::fprintf(stderr,
+               "fizzpop: the recording goes on past the length it gives: it cannot be played on\n");
+  std::fflush(stderr);
+  end_program(2);
+}
+
 uint8_t next_byte() {
-  if (jn.pos >= jn.stream.size()) out_of_step();
-  return jn.stream[jn.pos++];
+  if (jn.pos >= jn.in->size()) out_of_step();
+  return (*jn.in)[jn.pos++];
 }
 
 uint64_t next_number() {
   uint64_t v;
-  if (!varint_get(jn.stream, &jn.pos, &v)) out_of_step();
+  if (!varint_get(*jn.in, &jn.pos, &v)) out_of_step();
   return v;
 }
 
 int64_t next_signed() {
   int64_t v;
-  if (!zigzag_get(jn.stream, &jn.pos, &v)) out_of_step();
+  if (!zigzag_get(*jn.in, &jn.pos, &v)) out_of_step();
   return v;
 }
 
@@ -152,9 +184,12 @@ uint64_t replay_point(uint64_t expected) {
       case ITEM_CLOSE:
         close_request();
         break;
-      case ITEM_VALUE:
-        value = expected + uint64_t(next_signed());
+      case ITEM_VALUE: {
+        // Never below 0: the machine's time does not wrap round.
+        int64_t d = next_signed();
+        value = d < 0 && uint64_t(-(d + 1)) >= expected ? 0 : expected + uint64_t(d);
         break;
+      }
       default:
         out_of_step();
     }
@@ -162,7 +197,12 @@ uint64_t replay_point(uint64_t expected) {
 }
 
 uint64_t play_point(uint64_t expected) {
-  if (jn.stop) end_program(0);
+  if (playback_stop) end_program(0);
+  if (jn.overrun || jn.stop_at) {
+    uint64_t ticks = clock_ticks_since_boot();
+    if (jn.stop_at && ticks >= jn.stop_at) end_program(0);
+    if (jn.overrun && ticks > jn.overrun) overran();
+  }
   if (jn.skip_left > 0) {
     jn.skip_left--;
     return expected;
@@ -199,14 +239,97 @@ bool varint_get(const std::vector<uint8_t>& in, size_t* pos, uint64_t* v) {
   return false;
 }
 
+bool points_plausible(const std::vector<uint8_t>& in, bool virtual_clock, uint64_t max_points,
+                      std::string* why) {
+  size_t pos = 0;
+  uint64_t points = 0;
+  auto damaged = [&] {
+    *why = "it is damaged";
+    return false;
+  };
+  auto byte_in = [&](uint8_t lo, uint8_t hi) {
+    return pos < in.size() && in[pos] >= lo && in[pos] <= hi && (pos++, true);
+  };
+  auto word = [&] {
+    int64_t v;
+    return zigzag_get(in, &pos, &v) && v >= -32768 && v <= 32767;
+  };
+  for (;;) {
+    uint64_t skip;
+    if (!varint_get(in, &pos, &skip) || skip > max_points - points) return damaged();
+    points += skip;
+    if (pos >= in.size()) return damaged();
+    uint8_t kind = in[pos++];
+    if (kind == 0) break;  // the end
+    // The machine meets its start as it boots, and never again.
+    bool first = points == 0;
+    if (kind > uint8_t(RecPoint::exec) || (kind == uint8_t(RecPoint::start)) != first ||
+        points++ == max_points)
+      return damaged();
+    if (kind == uint8_t(RecPoint::check) && virtual_clock) return damaged();
+    bool valued = false;
+    for (;;) {
+      if (pos >= in.size()) return damaged();
+      uint8_t op = in[pos++];
+      if (op == ITEM_END) break;
+      bool ok = true;
+      switch (op) {
+        case ITEM_KEY_DOWN:
+        case ITEM_KEY_UP: ok = byte_in(0, 0xFF); break;
+        case ITEM_MOUSE_MOVE:
+        case ITEM_MOUSE_TO: ok = word() && word(); break;
+        case ITEM_MOUSE_DOWN:
+        case ITEM_MOUSE_UP: ok = byte_in(0, 1); break;
+        case ITEM_JOY_AXIS: {
+          double v;
+          ok = byte_in(0, 1) && in.size() - pos >= sizeof v;
+          if (ok) {
+            std::memcpy(&v, &in[pos], sizeof v);
+            pos += sizeof v;
+            ok = v >= -1 && v <= 1;
+          }
+          break;
+        }
+        case ITEM_JOY_DOWN:
+        case ITEM_JOY_UP: ok = byte_in(1, 2); break;
+        case ITEM_JOY_CONNECT: ok = byte_in(0, 1); break;
+        case ITEM_CLOSE: break;
+        case ITEM_VALUE: {
+          int64_t d;
+          ok = !valued && zigzag_get(in, &pos, &d);
+          valued = true;
+          switch (RecPoint(kind)) {
+            case RecPoint::wait:  // never late on the virtual clock
+              ok = ok && d >= -MOST_EARLY && d <= (virtual_clock ? 0 : MOST_LATE);
+              break;
+            case RecPoint::check: ok = ok && d >= 0 && d <= MOST_LATE; break;
+            case RecPoint::tmpfile:
+            case RecPoint::exec: ok = ok && d == 1; break;  // the host could not
+            default: ok = false;  // the start and a poll take no value
+          }
+          break;
+        }
+        default: ok = false;
+      }
+      if (!ok) return damaged();
+    }
+  }
+  // Every session has its start, if nothing else.
+  if (pos != in.size() || points == 0) return damaged();
+  return true;
+}
+
 bool journal_reset(const Recorder* recorder, bool record, const std::vector<uint8_t>* play,
-                   std::string* why) {
+                   uint64_t overrun, uint64_t stop_at, std::string* why) {
   jn = Journal{};
   jn.recorder = recorder;
+  playback_stop = 0;
   if (play) {
     jn.mode = Mode::playing;
-    jn.stream = *play;
-    if (!varint_get(jn.stream, &jn.pos, &jn.skip_left)) {
+    jn.in = play;
+    jn.overrun = overrun;
+    jn.stop_at = stop_at;
+    if (!varint_get(*jn.in, &jn.pos, &jn.skip_left)) {
       *why = "it is damaged";
       return false;
     }
@@ -249,7 +372,7 @@ uint64_t journal_end(uint64_t value, uint64_t expected) {
 
 bool journal_playing() { return playing(); }
 
-bool journal_stopping() { return jn.stop; }
+bool journal_stopping() { return playing() && playback_stop; }
 
 std::vector<uint8_t> journal_points() {
   std::vector<uint8_t> s = recording() ? jn.stream : std::vector<uint8_t>{};
@@ -299,7 +422,7 @@ void dos_replay_held(const char* table, const uint32_t* scores, const int32_t* w
 
 void journal_key(uint8_t scan, bool extended, bool down) {
   if (playing()) {
-    if (scan == 0x01 && !extended && down) jn.stop = true;  // Esc stops the playback
+    if (scan == 0x01 && !extended && down) playback_stop = 1;  // Esc stops the playback
     return;
   }
   if (recording())
@@ -358,7 +481,7 @@ void journal_joy_connect(bool connected) {
 
 void journal_close() {
   if (playing()) {
-    jn.stop = true;
+    playback_stop = 1;
     return;
   }
   if (recording()) item(ITEM_CLOSE);

@@ -29,6 +29,8 @@ struct Block {
 };
 
 struct Heap {
+  uint32_t kb = 0;       // free at the start
+  bool refused = false;  // a block did not fit
   uint32_t start = 0;  // first paragraph of the arena
   uint32_t top = 0;    // first paragraph above the highest block
   std::map<uint32_t, Block> blocks;  // by first paragraph
@@ -87,7 +89,10 @@ void* alloc_paras(uint32_t size) {
     expose(para, need, size);
     return data_of(para);
   }
-  if (HEAP_END - heap.top < need) return nullptr;
+  if (HEAP_END - heap.top < need) {
+    heap.refused = true;
+    return nullptr;
+  }
   uint32_t para = heap.top;
   heap.blocks[para] = Block{need, true, size};
   heap.top += need;
@@ -116,6 +121,7 @@ void merge_free(std::map<uint32_t, Block>::iterator it) {
 
 void farheap_reset(uint32_t conv_kb) {
   heap = Heap{};
+  heap.kb = conv_kb;
   heap.start = HEAP_END - conv_kb * 64;
   heap.top = heap.start;
   mem_poison(mem_at(heap.start * 16), (HEAP_END - heap.start) * 16);
@@ -202,6 +208,11 @@ void* farrealloc(void* block, uint32_t size) {
   farfree(block);
   expose(FP_LINEAR(fresh) / 16 - 1, need, size);
   return fresh;
+}
+
+bool farheap_refused(uint32_t* kb) {
+  *kb = heap.kb;
+  return heap.refused;
 }
 
 uint32_t farcoreleft() {

@@ -65,10 +65,12 @@ bool files_write_all(int fd, const void* data, size_t n);
 // the disk, then renamed over it (an old file's permissions kept, a link
 // kept and the file it names replaced).  False with errno set, path left
 // as it was.
-bool replace_whole(const std::string& path, const std::vector<uint8_t>& bytes);
+bool replace_whole(const std::string& path, const void* bytes, size_t size);
 
 // ------------------------------------------------------------ the heap, conio
 void farheap_reset(uint32_t conv_kb);
+// Whether a block did not fit since the reset; *kb: what was free then.
+bool farheap_refused(uint32_t* kb);
 void conio_reset();
 // Code page 437 to UTF-8, for text dumps (NUL shows as a blank).
 std::string conio_utf8(const std::string& s);

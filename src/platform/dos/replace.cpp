@@ -226,7 +226,7 @@ void dos_fdiscard(FILE* f, const char* tmp) {
   errno = err;
 }
 
-bool replace_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool replace_whole(const std::string& path, const void* bytes, size_t size) {
   std::string target = save_target(path);
   if (target.empty()) return false;
   struct stat old {};
@@ -240,7 +240,7 @@ bool replace_whole(const std::string& path, const std::vector<uint8_t>& bytes) {
       if (errno == EEXIST) continue;
       return false;
     }
-    bool ok = files_write_all(fd, bytes.data(), bytes.size()) && into_place(fd, tmp, target);
+    bool ok = files_write_all(fd, bytes, size) && into_place(fd, tmp, target);
     int err = errno;
     if (!ok) unlink(tmp.c_str());
     close(fd);

@@ -246,6 +246,12 @@ void dos_atexit(void (*fn)()) {
 }
 
 void dos_exit(int status) {
+  // The program's own message went to the screen; a person at the terminal
+  // also learns what the machine lacked.
+  uint32_t kb;
+  if (status != 0 && !rt.exiting && farheap_refused(&kb))
+    add_note("fizzpop: the program ran short of conventional memory: " + std::to_string(kb) +
+             " KB were free at its start (FIZZPOP_CONV_KB)");
   run_exit_list();
   std::string out = finish();
   journal_finish(status);
@@ -272,7 +278,7 @@ int dos_exec(const char* program) {
   std::string why;
   std::string path = journal_playing() ? "" : search_path(program, &why);
   if (journal_end(path.empty(), 0) != 0) {
-    if (!journal_playing()) add_note(std::string("fizzpop: cannot start ") + program + ": " + why);
+    if (!journal_playing()) add_note("fizzpop: cannot start " + printable(program) + ": " + why);
     return -1;
   }
   run_exit_list();
@@ -300,7 +306,7 @@ int dos_exec(const char* program) {
   struct stat st;
   why = err == ENOENT && ::stat(path.c_str(), &st) == 0 ? "its interpreter is missing"
                                                         : std::strerror(err);
-  std::fprintf(stderr, "fizzpop: cannot start %s: %s\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "fizzpop: cannot start %s: %s\n", printable(path).c_str(), why.c_str());
   std::fflush(stderr);
   std::exit(0);
 }

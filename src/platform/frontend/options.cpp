@@ -6,6 +6,7 @@
 #include "platform/frontend/options.h"
 
 #include "platform/frontend/settings.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -61,8 +62,9 @@ const Option* option_named(const std::string& name) {
   return nullptr;
 }
 
+// what quotes the command line or a setting, a file's name as often as not.
 std::string fault(const char* program, const std::string& what) {
-  return std::string(program) + ": " + what + "\nTry '" + program +
+  return std::string(program) + ": " + printable(what) + "\nTry '" + program +
          " --help' for more information.\n";
 }
 

@@ -5,6 +5,7 @@
 // program run on it.
 #include "platform/frontend/program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "platform/frontend/folders.h"
 #include "platform/frontend/options.h"
+#include "platform/frontend/recfile.h"
 #include "platform/frontend/recording.h"
 #include "platform/frontend/session.h"
 #include "platform/frontend/settings.h"
@@ -42,12 +44,20 @@ Environment host_environment() {
 bool playback_prepare(const std::string& path, const Folders& folders, const std::string& home,
                       RecordingFile* r, SessionConfig* cfg, std::string* why) {
   std::string file;
-  if (!rec_read_file(path, SIZE_MAX, &file)) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      uint64_t(st.st_size) > RECFILE_MAX_FILE) {
+    *why = "it is too big to be a recording";
+    return false;
+  }
+  if (!rec_read_file(path, RECFILE_MAX_FILE, &file)) {
     *why = "it cannot be read";
     return false;
   }
-  if (!recfile_unpack(std::vector<uint8_t>(file.begin(), file.end()), cfg->version, r, why))
-    return false;
+  bool ok = recfile_unpack(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                           cfg->version, r, why);
+  std::string().swap(file);  // the file's bytes are not needed while it plays
+  if (!ok) return false;
   std::string data = folders.data;
   Digest here = rec_data_digest(
       cfg->data_files, [&](const std::string& n) { return data.empty() ? n : data + "/" + n; });
@@ -113,7 +123,7 @@ int program_main(int argc, char** argv, const Host* sdl, void (*entry)(),
   cfg.data_folder = folders.data;
   cfg.player_folder = folders.player;
   cfg.player_ok = folders.player_ok;
-  if (!folders.found) cfg.exit_note = folders_not_found(*program, folders);
+  if (!folders.found) cfg.exit_note = printable(folders_not_found(*program, folders));
   RecordingFile recording;
   if (program) {
     cfg.version = program->version;
@@ -130,11 +140,13 @@ int program_main(int argc, char** argv, const Host* sdl, void (*entry)(),
       else if (!playback_prepare(play, folders, setting("FIZZPOP_HOME"), &recording, &cfg, &why))
         why = "cannot play " + play + ": " + why;
       if (!why.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+        std::fprintf(stderr, "%s: %s\n", name, printable(why).c_str());
         return 2;
       }
       cfg.play = &recording;
-      // The window's settings and screenshots go to the player's own folder.
+      // The window's settings and screenshots go to the player's own
+      // folder, where there is one: a playback makes none.
+      folders.make_player = false;
       if (folders.player_ok && folders_prepare(*program, &folders).empty())
         cfg.host_folder = folders_absolute(folders.player);
       cfg.speed = unsigned(settings_number(cfg.env, "FIZZPOP_SPEED"));
@@ -143,14 +155,14 @@ int program_main(int argc, char** argv, const Host* sdl, void (*entry)(),
   std::string why;
   int status = session_boot(cfg, &why);
   if (status != 0) {
-    std::fprintf(stderr, "%s: %s\n", name, why.c_str());
+    std::fprintf(stderr, "%s: %s\n", name, printable(why).c_str());
     rec_finish(status);
     return status;
   }
   // Only a program that really starts makes its player folder.
   if (program && folders.found && !cfg.play) {
     std::string problem = folders_prepare(*program, &folders);
-    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", printable(problem).c_str());
   }
   rec_watch_from_start();
   entry();

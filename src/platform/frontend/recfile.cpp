@@ -9,14 +9,27 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/frontend/settings.h"
 
 namespace {
 
 constexpr uint8_t MAGIC[8] = {'F', 'I', 'Z', 'Z', 'R', 'E', 'C', 0x1A};
 constexpr size_t FIXED = 72;      // the header up to its strings
 constexpr size_t MAX_TEXT = 255;  // a header string's longest
-constexpr uint32_t MAX_BODY = 1u << 30;
+// Deflate gives at most 1032 bytes for one it takes (258 bytes a 2-bit code).
+constexpr uint64_t MOST_UNPACKED_PER_BYTE = 1032;
+// The machine's settings: how many, and how long a name or value.
+constexpr uint64_t MAX_SETTINGS = 64;
+constexpr size_t MAX_SETTING = 4096;
+// A variable's or a player file's name, and how many player files.
+constexpr size_t MAX_NAME = 4096;
+constexpr uint64_t MAX_PLAYER_FILES = 256;
+// Points a session meets in a tick at most: a wait, a poll and a look at
+// the clock every 4096 calls of the program, even at billions a second.
+constexpr uint64_t MOST_POINTS_PER_TICK = 65536;
 
 void put16(std::vector<uint8_t>* o, uint16_t v) {
   o->push_back(uint8_t(v));
@@ -39,43 +52,169 @@ void put_text(std::vector<uint8_t>* o, const std::string& s) {
   o->insert(o->end(), s.begin(), s.end());
 }
 
-bool get_text(const std::vector<uint8_t>& in, size_t* pos, std::string* s) {
-  uint64_t n;
-  if (!varint_get(in, pos, &n) || n > in.size() - *pos) return false;
-  s->assign(in.begin() + long(*pos), in.begin() + long(*pos + n));
-  *pos += n;
-  return true;
-}
-
+// A name, then 1 and its value, or 0 for nothing there, 2 for a folder
+// and 3 for something else that is no file in a player file's place.
 void put_found(std::vector<uint8_t>* o, const std::vector<Found>& list) {
   varint_put(o, list.size());
   for (const Found& f : list) {
     put_text(o, f.name);
-    o->push_back(f.value ? 1 : 0);
+    uint8_t there = f.value                             ? 1
+                    : f.stands == Found::Stands::folder ? 2
+                    : f.stands == Found::Stands::other  ? 3
+                                                        : 0;
+    o->push_back(there);
     if (f.value) put_text(o, *f.value);
   }
 }
 
-bool get_found(const std::vector<uint8_t>& in, size_t* pos, std::vector<Found>* list) {
-  uint64_t n;
-  if (!varint_get(in, pos, &n) || n > in.size()) return false;
-  for (uint64_t i = 0; i < n; i++) {
-    Found f;
-    if (!get_text(in, pos, &f.name) || *pos >= in.size()) return false;
-    uint8_t there = in[(*pos)++];
-    if (there > 1) return false;
-    if (there) {
-      std::string v;
-      if (!get_text(in, pos, &v)) return false;
-      f.value = v;
-    }
-    list->push_back(std::move(f));
-  }
-  return true;
-}
-
 uint32_t crc(const uint8_t* p, size_t n) {
   return uint32_t(crc32(crc32(0, nullptr, 0), p, uInt(n)));
+}
+
+// The body, unpacked a piece at a time as its parts are read, so that
+// nothing of it is held twice, and never more of it than the header says.
+class Unpacker {
+ public:
+  Unpacker(const uint8_t* in, size_t n, uint64_t raw) : piece_(1 << 16), left_(raw) {
+    z_.next_in = const_cast<Bytef*>(in);
+    z_.avail_in = uInt(n);
+    ok_ = inflateInit(&z_) == Z_OK;
+  }
+  ~Unpacker() { inflateEnd(&z_); }
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+
+  // The bytes the header says are still to come.
+  uint64_t remaining() const { return left_ + (got_ - at_); }
+
+  bool byte(uint8_t* b) {
+    if (!fill()) return false;
+    *b = piece_[at_++];
+    return true;
+  }
+  bool varint(uint64_t* v) {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      uint8_t b;
+      if (!byte(&b)) return false;
+      value |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) {
+        *v = value;
+        return true;
+      }
+    }
+    return false;
+  }
+  // A string of at most max bytes, as a varint length and its bytes.
+  bool text(size_t max, std::string* s) {
+    uint64_t n;
+    if (!varint(&n) || n > max || n > remaining()) return false;
+    s->clear();
+    s->reserve(size_t(n));
+    while (n > 0) {
+      if (!fill()) return false;
+      size_t take = size_t(std::min<uint64_t>(n, got_ - at_));
+      s->append(reinterpret_cast<const char*>(&piece_[at_]), take);
+      at_ += take;
+      n -= take;
+    }
+    return true;
+  }
+  // The rest, appended to *out; true when the body ended where the header
+  // says, with nothing packed after it.
+  bool rest(std::vector<uint8_t>* out) {
+    out->reserve(out->size() + size_t(remaining()));
+    while (fill()) {
+      out->insert(out->end(), piece_.begin() + long(at_), piece_.begin() + long(got_));
+      at_ = got_;
+    }
+    return ok_ && ended_ && left_ == 0 && z_.avail_in == 0;
+  }
+
+ private:
+  bool fill() {
+    while (at_ == got_) {
+      if (!ok_ || ended_) return false;
+      z_.next_out = piece_.data();
+      z_.avail_out = uInt(piece_.size());
+      int rc = inflate(&z_, Z_NO_FLUSH);
+      at_ = 0;
+      got_ = piece_.size() - z_.avail_out;
+      if (rc == Z_STREAM_END) ended_ = true;
+      else if (rc != Z_OK) ok_ = false;
+      if (got_ > left_) ok_ = false;  // more than the header says
+      if (!ok_) {
+        got_ = 0;
+        return false;
+      }
+      left_ -= got_;
+    }
+    return true;
+  }
+
+  z_stream z_{};
+  std::vector<uint8_t> piece_;
+  size_t at_ = 0, got_ = 0;
+  uint64_t left_;
+  bool ok_ = false, ended_ = false;
+};
+
+// A name the recording may put into the playback's player folder: a path
+// inside it, made of plain names.
+bool inside(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.back() == '/') return false;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find('/', start);
+    std::string part =
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+// A time zone as the host's C library takes it: a name in its database
+// (or the system's own zone file), or a rule; never a path to another file.
+bool time_zone(std::string tz) {
+  if (!tz.empty() && tz[0] == ':') tz.erase(0, 1);
+  if (tz.empty()) return false;
+  for (char c : tz)
+    if (c <= ' ' || c > '~') return false;
+  if (tz[0] == '/' && tz != "/etc/localtime" && tz.rfind("/usr/share/zoneinfo/", 0) != 0)
+    return false;
+  return ("/" + tz + "/").find("/../") == std::string::npos;
+}
+
+bool whole_number(const std::string& s, uint64_t max) {
+  if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  return std::strtoull(s.c_str(), nullptr, 10) <= max;
+}
+
+// Whether the machine a recording names is one a session sets up: each
+// setting of its form (a file of the machine is any name: its playback
+// writes it into its own folder), the time zone one of the system's.
+bool machine_plausible(const std::map<std::string, std::string>& machine) {
+  const std::vector<std::string>& settings = settings_machine();
+  Environment forms;
+  for (const auto& [key, value] : machine) {
+    bool ok;
+    if (std::find(settings.begin(), settings.end(), key) != settings.end())
+      ok = (forms[key] = value, true);
+    else if (key == "clock")
+      ok = value == "real" || value == "virtual";
+    else if (key == "presents" || key == "typematic")
+      ok = value == "0" || value == "1";
+    else if (key == "TZ")
+      ok = value.size() <= MAX_TEXT && time_zone(value);
+    else if (key == "ticks")
+      ok = whole_number(value, RECFILE_MAX_TICKS);
+    else
+      ok = key == "argv0";
+    if (!ok) return false;
+  }
+  return settings_check(forms, {}).empty();
 }
 
 // The fixed part and the two strings, without the header's CRC.
@@ -100,16 +239,16 @@ std::vector<uint8_t> header(const RecordingFile& r, uint32_t body, uint32_t raw,
 }
 
 // Reads the header; "" when it is whole and sound, else the reason.
-std::string read_header(const std::vector<uint8_t>& b, RecordingFile* r, size_t* size,
+std::string read_header(const uint8_t* b, size_t n, RecordingFile* r, size_t* size,
                         uint32_t* body, uint32_t* raw, uint32_t* body_crc) {
-  if (b.empty() || std::memcmp(b.data(), MAGIC, std::min(b.size(), sizeof MAGIC)) != 0)
+  if (n == 0 || std::memcmp(b, MAGIC, std::min(n, sizeof MAGIC)) != 0)
     return "it is not a recording";
-  if (b.size() < 12) return "it is cut short";
+  if (n < 12) return "it is cut short";
   if (get16(&b[8]) != RECFILE_FORMAT) return "it is of another format than this version reads";
   *size = get16(&b[10]);
   if (*size < FIXED + 6) return "it is damaged";
-  if (b.size() < *size) return "it is cut short";
-  if (crc(b.data(), *size - 4) != get32(&b[*size - 4])) return "it is damaged";
+  if (n < *size) return "it is cut short";
+  if (crc(b, *size - 4) != get32(&b[*size - 4])) return "it is damaged";
   *body = get32(&b[12]);
   *raw = get32(&b[16]);
   *body_crc = get32(&b[20]);
@@ -120,12 +259,53 @@ std::string read_header(const std::vector<uint8_t>& b, RecordingFile* r, size_t*
   size_t p = FIXED;
   size_t vlen = b[p++];
   if (p + vlen + 1 > *size - 4) return "it is damaged";
-  r->version.assign(b.begin() + long(p), b.begin() + long(p + vlen));
+  r->version.assign(b + p, b + p + vlen);
   p += vlen;
   size_t tlen = b[p++];
   if (p + tlen != *size - 4) return "it is damaged";
-  r->table.assign(b.begin() + long(p), b.begin() + long(p + tlen));
+  r->table.assign(b + p, b + p + tlen);
   return "";
+}
+
+// The body's parts into *r: the machine, the environment, the player files
+// and the points, each part and each size within its bounds.
+bool read_body(Unpacker* u, RecordingFile* r) {
+  uint64_t n;
+  if (!u->varint(&n) || n > MAX_SETTINGS) return false;
+  for (uint64_t i = 0; i < n; i++) {
+    std::string k, v;
+    if (!u->text(MAX_SETTING, &k) || !u->text(MAX_SETTING, &v)) return false;
+    r->machine[k] = std::move(v);
+  }
+  // Each list: a name, then 1 and a value or 0 (a player file: or 2, 3 for
+  // what stands in its place); the values within their bounds one by one
+  // and together.
+  auto list = [&](uint64_t most, size_t value_max, size_t total_max, bool files,
+                  std::vector<Found>* out) {
+    uint64_t count, total = 0;
+    if (!u->varint(&count) || count > most) return false;
+    for (uint64_t i = 0; i < count; i++) {
+      Found f;
+      uint8_t there;
+      if (!u->text(MAX_NAME, &f.name) || f.name.empty() || !u->byte(&there) ||
+          there > (files ? 3 : 1))
+        return false;
+      if (files && !inside(f.name)) return false;
+      if (there > 1) f.stands = there == 2 ? Found::Stands::folder : Found::Stands::other;
+      if (there == 1) {
+        f.value.emplace();
+        if (!u->text(std::min<uint64_t>(value_max, total_max - total), &*f.value)) return false;
+        total += f.value->size();
+      }
+      out->push_back(std::move(f));
+    }
+    return true;
+  };
+  if (!list(RECFILE_MAX_VARIABLES, RECFILE_MAX_VALUE, RECFILE_MAX_ENVIRONMENT, false, &r->env) ||
+      !list(MAX_PLAYER_FILES, RECFILE_MAX_PLAYER_FILE, RECFILE_MAX_PLAYER_FILES, true, &r->files))
+    return false;
+  if (u->remaining() > RECFILE_MAX_POINTS) return false;
+  return u->rest(&r->stream);
 }
 
 }  // namespace
@@ -155,50 +335,62 @@ std::vector<uint8_t> recfile_pack(const RecordingFile& r) {
 bool recfile_peek(const std::vector<uint8_t>& bytes, RecordingFile* r) {
   size_t size;
   uint32_t body, raw, body_crc;
-  return read_header(bytes, r, &size, &body, &raw, &body_crc).empty();
+  return read_header(bytes.data(), bytes.size(), r, &size, &body, &raw, &body_crc).empty();
 }
 
 bool recfile_unpack(const std::vector<uint8_t>& b, const std::string& version, RecordingFile* r,
                     std::string* why) {
+  return recfile_unpack(b.data(), b.size(), version, r, why);
+}
+
+bool recfile_unpack(const uint8_t* b, size_t n, const std::string& version, RecordingFile* r,
+                    std::string* why) {
   *r = RecordingFile{};
   size_t size;
   uint32_t body, raw, body_crc;
-  *why = read_header(b, r, &size, &body, &raw, &body_crc);
+  *why = read_header(b, n, r, &size, &body, &raw, &body_crc);
   if (!why->empty()) return false;
   if (r->version != version) {
     *why = "it was recorded by version " + r->version + ", this is version " + version;
     return false;
   }
-  if (b.size() - size < body) {
+  if (n - size < body) {
     *why = "it is cut short";
     return false;
   }
-  if (b.size() - size > body || body > MAX_BODY || raw > MAX_BODY ||
-      crc(&b[size], body) != body_crc) {
-    *why = "it is damaged";
+  *why = "it is damaged";
+  if (n - size > body || raw > RECFILE_MAX_BODY || raw > body * MOST_UNPACKED_PER_BYTE ||
+      crc(b + size, body) != body_crc)
+    return false;
+  Unpacker u(b + size, body, raw);
+  bool ok = read_body(&u, r) && machine_plausible(r->machine);
+  auto clock = r->machine.find("clock");
+  bool real = clock != r->machine.end() && clock->second == "real";
+  if (!ok || !points_plausible(r->stream, !real, recfile_play_ticks(*r) * MOST_POINTS_PER_TICK,
+                               why)) {
+    std::string reason = *why;
+    *r = RecordingFile{};
+    *why = reason;
     return false;
   }
-  std::vector<uint8_t> in(raw);
-  uLongf got = raw;
-  if (uncompress(in.data(), &got, &b[size], body) != Z_OK || got != raw) {
-    *why = "it is damaged";
-    return false;
-  }
-  size_t pos = 0;
-  uint64_t n;
-  bool ok = varint_get(in, &pos, &n) && n <= in.size();
-  for (uint64_t i = 0; ok && i < n; i++) {
-    std::string k, v;
-    ok = get_text(in, &pos, &k) && get_text(in, &pos, &v);
-    r->machine[k] = v;
-  }
-  ok = ok && get_found(in, &pos, &r->env) && get_found(in, &pos, &r->files);
-  if (!ok) {
-    *why = "it is damaged";
-    return false;
-  }
-  r->stream.assign(in.begin() + long(pos), in.end());
+  why->clear();
   return true;
+}
+
+uint64_t recfile_play_ticks(const RecordingFile& r) {
+  constexpr uint64_t DAY = 0x1800B0;
+  uint64_t ticks = DAY;
+  auto it = r.machine.find("ticks");
+  auto clock = r.machine.find("clock");
+  auto limit = r.machine.find("FIZZPOP_MAXTICKS");
+  if (it != r.machine.end() && whole_number(it->second, RECFILE_MAX_TICKS)) {
+    ticks = std::strtoull(it->second.c_str(), nullptr, 10);
+  } else if ((clock == r.machine.end() || clock->second != "real") && limit != r.machine.end() &&
+             whole_number(limit->second, RECFILE_MAX_TICKS) && limit->second != "0") {
+    // A headless session ends soon after its tick limit closes it.
+    ticks = std::strtoull(limit->second.c_str(), nullptr, 10);
+  }
+  return ticks + ticks / 16 + 1000;
 }
 
 // ------------------------------------------------------------ SHA-256

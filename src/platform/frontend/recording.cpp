@@ -32,16 +32,15 @@
 
 namespace {
 
-// A file the program read from the player folder is kept up to this size.
-constexpr size_t MAX_FILE = 16u << 20;
-
 enum class Mode { off, recording, playing };
 
 struct Rec {
   Mode mode = Mode::off;
-  RecordingFile file;  // recording: the start; playing: what plays
+  RecordingFile file;                     // recording: the start
+  const RecordingFile* playing = nullptr;  // playing: what plays (the caller's)
   std::set<std::string> data_files;
   std::set<std::string> env_seen, files_seen;  // names the start has, or that the session wrote
+  size_t files_kept = 0;                       // the bytes of the player files kept
   std::string record_path;                     // the file a recording goes to at the end ("" none)
   std::string replays;                         // the folder the replays go to ("" none)
   uint32_t games = 0;  // game starts so far
@@ -53,38 +52,34 @@ Rec rec;
 
 bool recording() { return rec.mode == Mode::recording; }
 
-// The recording up to now, as a file ends it.
+// The recording up to now, as a file ends it, with the ticks it lasted.
 RecordingFile snapshot() {
   RecordingFile r = rec.file;
+  r.machine["ticks"] = std::to_string(machine_ticks());
   r.stream = machine_points();
   return r;
 }
 
-// A name the recording may put into the playback's player folder: a path
-// inside it, made of plain names.
-bool inside(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name.back() == '/') return false;
-  size_t start = 0;
-  for (;;) {
-    size_t end = name.find('/', start);
-    std::string part =
-        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
-}
-
-// Puts the player files of the recording into the playback's player folder.
+// Puts the player files of the recording into the playback's player folder
+// (their names are plain paths inside it: the reader saw to that), and
+// what stood in the place of others: a folder, or a FIFO for anything else
+// that is no file (the program neither reads nor replaces either).
 bool lay_out_files(const std::string& folder, std::string* why) {
-  for (const Found& f : rec.file.files) {
+  for (const Found& f : rec.playing->files) {
     std::string path = folder + "/" + f.name;
     for (size_t at = path.find('/', folder.size() + 1); at != std::string::npos;
          at = path.find('/', at + 1))
       ::mkdir(path.substr(0, at).c_str(), 0700);
     ::unlink(path.c_str());
-    if (f.value && !machine_save(path, std::vector<uint8_t>(f.value->begin(), f.value->end()))) {
-      *why = "cannot put the recording's " + f.name + " into " + folder;
+    bool ok = true;
+    if (f.value)
+      ok = machine_save(path, f.value->data(), f.value->size());
+    else if (f.stands == Found::Stands::folder)
+      ok = ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    else if (f.stands == Found::Stands::other)
+      ok = ::mkfifo(path.c_str(), 0600) == 0;
+    if (!ok) {
+      *why = "cannot put the recording's " + printable(f.name) + " into " + printable(folder);
       return false;
     }
   }
@@ -137,9 +132,20 @@ void env_asked(const std::string& name, const char* value) {
 
 void file_read(const std::string& name, const std::string& path) {
   if (!recording() || rec.data_files.count(name) || !rec.files_seen.insert(name).second) return;
+  // Beyond what a recording holds, a file is kept as missing, and plays
+  // back as such.
   Found f{name, {}};
   std::string bytes;
-  if (rec_read_file(path, MAX_FILE, &bytes)) f.value = std::move(bytes);
+  struct stat st;
+  if (rec_read_file(path, RECFILE_MAX_PLAYER_FILE, &bytes) &&
+      bytes.size() <= RECFILE_MAX_PLAYER_FILES - rec.files_kept) {
+    rec.files_kept += bytes.size();
+    f.value = std::move(bytes);
+  } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // What stands there keeps the program from replacing it, which its
+    // playback must see too.
+    f.stands = S_ISDIR(st.st_mode) ? Found::Stands::folder : Found::Stands::other;
+  }
   rec.file.files.push_back(std::move(f));
 }
 
@@ -151,7 +157,7 @@ bool data_file(const std::string& name) { return rec.data_files.count(name) != 0
 
 void replay_start() {
   rec.games++;
-  if (rec.mode == Mode::playing && rec.games == rec.file.watch_from) machine_watch(rec.speed);
+  if (rec.mode == Mode::playing && rec.games == rec.playing->watch_from) machine_watch(rec.speed);
 }
 
 void replay_keep(const char* table, uint32_t score, int32_t when) {
@@ -164,8 +170,8 @@ void replay_keep(const char* table, uint32_t score, int32_t when) {
   r.score = score;
   std::string path = rec.replays + "/" + replay_name(table, score, when);
   if (!machine_save(path, recfile_pack(r)))
-    std::fprintf(stderr, "fizzpop: cannot keep the game's recording %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "fizzpop: cannot keep the game's recording %s: %s\n",
+                 printable(path).c_str(), std::strerror(errno));
 }
 
 void replay_held(const char* table, const uint32_t* scores, const int32_t* whens, int count) {
@@ -222,6 +228,7 @@ bool rec_read_file(const std::string& path, size_t max, std::string* bytes) {
       break;
     }
     bytes->append(buf, size_t(n));
+    if (bytes->size() > max) break;  // it grew while it was read
   }
   ::close(fd);
   return ok;
@@ -232,7 +239,7 @@ Digest rec_data_digest(const std::vector<std::string>& names,
   Sha256 sha;
   for (const std::string& name : names) {
     std::string bytes;
-    bool ok = rec_read_file(where(name), MAX_FILE, &bytes);
+    bool ok = rec_read_file(where(name), RECFILE_MAX_PLAYER_FILE, &bytes);
     sha.add(name.c_str(), name.size() + 1);
     uint64_t size = ok ? bytes.size() : ~0ull;
     sha.add(&size, sizeof size);
@@ -264,20 +271,14 @@ bool rec_play(const RecordingSetup& s, const RecordingFile& file, const std::str
   rec_reset();
   rec.mode = Mode::playing;
   rec.data_files.insert(s.data_files.begin(), s.data_files.end());
-  rec.file = file;
+  rec.playing = &file;
   rec.speed = s.speed;
   if (own) rec.own_folder = folder;
-  for (const Found& f : rec.file.files) {
-    if (!inside(f.name)) {
-      *why = "it is damaged";
-      return false;
-    }
-  }
   return lay_out_files(folder, why);
 }
 
 void rec_watch_from_start() {
-  if (rec.mode == Mode::playing && rec.file.watch_from == 0) machine_watch(rec.speed);
+  if (rec.mode == Mode::playing && rec.playing->watch_from == 0) machine_watch(rec.speed);
 }
 
 const Recorder* rec_recorder() { return &recorder; }
@@ -291,6 +292,6 @@ void rec_finish(int status) {
   }
   if (!recording() || rec.record_path.empty()) return;
   if (!machine_save(rec.record_path, recfile_pack(snapshot())))
-    std::fprintf(stderr, "fizzpop: cannot write the recording %s: %s\n", rec.record_path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "fizzpop: cannot write the recording %s: %s\n",
+                 printable(rec.record_path).c_str(), std::strerror(errno));
 }

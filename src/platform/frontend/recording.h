@@ -35,9 +35,10 @@ void rec_reset();
 void rec_record(const RecordingSetup& setup);
 // The digest of the data files a recording names.
 void rec_data(const Digest& data);
-// Plays file from here, in the player folder given (made for the playback
-// when own, and then removed at its end), into which the recording's
-// player files are put first.  False with the reason in *why.
+// Plays file from here (read in place: it lives as long as the playback),
+// in the player folder given (made for the playback when own, and then
+// removed at its end), into which the recording's player files are put
+// first.  False with the reason in *why.
 bool rec_play(const RecordingSetup& setup, const RecordingFile& file, const std::string& folder,
               bool own, std::string* why);
 // A playback of a whole session is watched from its start.

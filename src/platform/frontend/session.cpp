@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "platform/frontend/folders.h"
+#include "platform/frontend/recfile.h"
 #include "platform/frontend/recording.h"
 #include "platform/frontend/settings.h"
 #include "platform/host.h"
@@ -80,8 +81,13 @@ int session_boot(const SessionConfig& cfg, std::string* why) {
   m.argv0 = cfg.argv0;
   if (cfg.play) {
     // The recorded machine, whatever shows it; the program's environment is
-    // what it asked of it then.
+    // what it asked of it then.  The player's own tick limit stops the
+    // playback, and it never runs much longer than its session did.
     const RecordingFile& r = *cfg.play;
+    auto limit = settings.find("FIZZPOP_MAXTICKS");
+    if (limit != settings.end() && !limit->second.empty())
+      m.play_stop = uint64_t(settings_number(settings, "FIZZPOP_MAXTICKS"));
+    m.play_overrun = recfile_play_ticks(r);
     for (const std::string& key : settings_machine()) settings.erase(key);
     for (const std::string& key : settings_machine())
       if (r.machine.count(key)) settings[key] = recorded(r, key);

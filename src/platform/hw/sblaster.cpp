@@ -129,7 +129,7 @@ void fall_silent(uint64_t t) {
 void advance_to(uint64_t now) {
   if (!card.running || card.halted) return;
   uint64_t limit = units_of_clocks(now);
-  while (next_sample_time() <= limit) {
+  while (next_sample_time() <= limit && !playback_stop) {
     uint64_t t = next_sample_time();
     card.taken++;
     uint8_t byte;
@@ -148,13 +148,13 @@ void advance_to(uint64_t now) {
   }
 }
 
-void sync() { advance_to(clock_now()); }
+void catch_up() { advance_to(clock_now()); }
 
 void schedule();
 
 void on_event(void*) {
   card.event = 0;
-  sync();
+  catch_up();
   schedule();
 }
 
@@ -203,7 +203,7 @@ void start_run(uint64_t now) {
 }
 
 void stop_output() {
-  sync();
+  catch_up();
   if (card.running && !card.halted) fall_silent(next_sample_time());
   card.running = false;
   card.halted = false;
@@ -301,7 +301,7 @@ void write_dsp(uint8_t v) {
 }
 
 uint8_t read_port(uint16_t port) {
-  sync();
+  catch_up();
   switch (uint16_t(port - card.base)) {
     case REG_READ: {
       if (card.out.empty()) return 0xFF;
@@ -319,7 +319,7 @@ uint8_t read_port(uint16_t port) {
 }
 
 void write_port(uint16_t port, uint8_t v) {
-  sync();
+  catch_up();
   switch (uint16_t(port - card.base)) {
     case REG_RESET:
       if (v & 1) {
@@ -339,7 +339,7 @@ void write_port(uint16_t port, uint8_t v) {
 // The card's part of the output: each output sample takes the DAC's level
 // OUTPUT_DELAY earlier, between the two samples around that moment.
 void render(int32_t* mix, size_t count, uint64_t first) {
-  sync();
+  catch_up();
   std::vector<Sample>& p = card.played;
   if (card.head >= p.size()) return;
   size_t i = card.head;
@@ -389,6 +389,6 @@ void sblaster_reset(bool present, const std::string& blaster) {
   card.irq = irq <= 15 ? int(irq) : -1;
   card.dma = ch <= 3 ? int(ch) : -1;  // 16-bit channels are not built
   port_register(card.base, 16, read_port, write_port);
-  dma_set_sync(sync);
+  dma_set_sync(catch_up);
   audio_add_source(render);
 }

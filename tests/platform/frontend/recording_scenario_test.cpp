@@ -15,22 +15,13 @@
 #include "platform/frontend/recfile.h"
 #include "support/machine.h"
 #include "support/program.h"
+#include "support/recording.h"
 
 #ifdef FIZZPOP_EXE
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> bytes_of(const std::string& path) {
-  std::string s = slurp(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void write_bytes(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 std::vector<std::string> names_in(const std::string& folder) {
   std::vector<std::string> names;

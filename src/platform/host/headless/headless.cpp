@@ -223,7 +223,7 @@ void shot(const std::string& name) {
   frame_to_rgb(f, &rgb, &w, &h);
   std::string base = hl.shots + "/" + name;
   if (!png_write(base + ".png", rgb.data(), w, h))
-    std::fprintf(stderr, "fizzpop: cannot write %s.png\n", base.c_str());
+    std::fprintf(stderr, "fizzpop: cannot write %s.png\n", printable(base).c_str());
   if (!f.text) return;
   std::ofstream txt(base + ".txt", std::ios::binary);
   for (int r = 0; r < 25; r++) txt << cp437_to_utf8(machine_text_row(r)) << "\n";

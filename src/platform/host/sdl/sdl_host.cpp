@@ -305,12 +305,14 @@ uint64_t wait(uint64_t until) {
   auto deadline = clock_deadline(until);
   auto now = steady_clock::now();
   // Whole milliseconds, rounded up: waking a little late beats spinning.
+  // SDL's wait goes on through a signal, so a stopped playback is seen
+  // between naps of 50 ms at most.
   while (now < deadline && !take_motion()) {
     auto wake = std::min(deadline, sdl_input_motion_due());
     auto ms = duration_cast<milliseconds>(std::max(wake - now, steady_clock::duration::zero()) +
                                           microseconds(999)).count();
     SDL_Event e;
-    bool got = SDL_WaitEventTimeout(&e, int(std::max<int64_t>(ms, 1)));
+    bool got = SDL_WaitEventTimeout(&e, int(std::clamp<int64_t>(ms, 1, 50)));
     if (got) {
       unsigned pauses = sh.pauses;
       handle(e);
@@ -322,6 +324,8 @@ uint64_t wait(uint64_t until) {
       // A key the machine takes now, or one still waiting for its text
       // (which the poll after the wait fetches), ends the wait.
       if (machine_input_waiting() || sdl_input_key_pending()) break;
+    } else if (machine_playing() && machine_input_waiting()) {
+      break;  // a signal stopped the playback
     }
   }
   return until;

@@ -420,10 +420,10 @@ void sdl_input_key(const SDL_KeyboardEvent& e) {
           // the desktop, and on standard error.
           std::string said;
           if (sdl_video_save_shot(&said)) {
-            std::fprintf(stderr, "fizzpop: screen saved as %s\n", said.c_str());
+            std::fprintf(stderr, "fizzpop: screen saved as %s\n", printable(said).c_str());
             sdl_video_note("saved " + said.substr(said.rfind('/') + 1));
           } else {
-            std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", said.c_str());
+            std::fprintf(stderr, "fizzpop: cannot save the screen: %s\n", printable(said).c_str());
             sdl_video_note("screen not saved");
           }
           break;
