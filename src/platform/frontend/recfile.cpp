@@ -206,6 +206,8 @@ bool machine_plausible(const std::map<std::string, std::string>& machine) {
       ok = value == "real" || value == "virtual";
     else if (key == "presents" || key == "typematic")
       ok = value == "0" || value == "1";
+    else if (key == "spins")
+      ok = value == "1" || value == "2";
     else if (key == "TZ")
       ok = value.size() <= MAX_TEXT && time_zone(value);
     else if (key == "ticks")

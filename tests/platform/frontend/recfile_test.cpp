@@ -241,6 +241,16 @@ TEST(RecFile, WhatNoSessionMakesIsRefused) {
          items.insert(items.end(), {12, 2});
          return session(point(0, 3, items));
        }, false},
+      {"the real clock's polling rules of this build", [] {
+         RecordingFile r = session();
+         r.machine["spins"] = "2";
+         return r;
+       }, true},
+      {"polling rules no build had", [] {
+         RecordingFile r = session();
+         r.machine["spins"] = "3";
+         return r;
+       }, false},
       {"a temporary file that could not be made", [] { return session(point(5, 5, value(1))); }, true},
       {"a temporary file's value 2", [] { return session(point(5, 5, value(2))); }, false},
       {"a point of no kind", [] { return session(point(5, 7)); }, false},
