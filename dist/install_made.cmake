@@ -9,7 +9,11 @@ cmake_policy(SET CMP0007 NEW)  # blank lines stay in the lists below
 
 set(FIZZPOP_DATA_PATH "${CMAKE_INSTALL_PREFIX}/${FIZZPOP_DATADIR}")
 set(FIZZPOP_DOC_PATH "${CMAKE_INSTALL_PREFIX}/${FIZZPOP_DOCDIR}")
-set(work "${FIZZPOP_WORK_DIR}")
+# A folder of its own for each place installed to, since installs (the
+# tests', cpack's) may run at the same time; gone when the files are in.
+string(SHA1 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(work "${FIZZPOP_WORK_DIR}/${place}")
+file(REMOVE_RECURSE "${work}")
 file(MAKE_DIRECTORY "${work}")
 
 # gzip -9n: the best packing, and no name or time stamp inside, so the same
@@ -21,7 +25,7 @@ function(fizzpop_gzip file)
   endif()
 endfunction()
 
-configure_file("${FIZZPOP_SOURCE_DIR}/dist/fizzpop.6" "${work}/fizzpop.6" @ONLY)
+configure_file("${FIZZPOP_MAN_PAGE}" "${work}/fizzpop.6" @ONLY)
 fizzpop_gzip("${work}/fizzpop.6")
 
 # The changelog in Debian's form, from NEWS: each "Fizzpop VERSION, DATE"
@@ -67,3 +71,4 @@ endif()
 
 file(INSTALL "${work}/fizzpop.6.gz" DESTINATION "${CMAKE_INSTALL_PREFIX}/${FIZZPOP_MANDIR}/man6")
 file(INSTALL "${work}/changelog.gz" "${work}/copyright" DESTINATION "${FIZZPOP_DOC_PATH}")
+file(REMOVE_RECURSE "${work}")

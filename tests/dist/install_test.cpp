@@ -58,6 +58,10 @@ std::set<std::string> installed_files() {
                                  "share/lintian/overrides/fizzpop",
                                  "share/bash-completion/completions/fizzpop"};
   for (const std::string& f : game_data_files()) files.insert("share/games/fizzpop/" + f);
+  // The documents beside the README, with its picture.
+  for (const auto& e : fs::directory_iterator(std::string(FIZZPOP_SOURCE_DIR) + "/docs"))
+    if (e.path().extension() == ".md" || e.path().extension() == ".png")
+      files.insert("share/doc/fizzpop/docs/" + e.path().filename().string());
   for (int n : ICON_SIZES) {
     std::string s = std::to_string(n);
     files.insert("share/icons/hicolor/" + s + "x" + s + "/apps/fizzpop.png");
@@ -198,12 +202,14 @@ TEST_F(InstallTest, TheDesktopEntryMetainfoAndManualAreValid) {
       << out;
   EXPECT_EQ(out.find("W:"), std::string::npos) << out;
   EXPECT_EQ(out.find("E:"), std::string::npos) << out;
-  // Every warning groff has, on the text man renders.
-  EXPECT_EQ(shell("groff -ww -man -Tutf8 -z '" + src + "/dist/fizzpop.6'", &out), 0) << out;
+  // Every warning groff has, on the text man renders: the page as the
+  // build makes it from the manual.
+  std::string page = std::string(FIZZPOP_BINARY_DIR) + "/man/fizzpop.6";
+  EXPECT_EQ(shell("groff -ww -man -Tutf8 -z '" + page + "'", &out), 0) << out;
   EXPECT_EQ(out, "");
   if (have("man")) {
     // Its warnings alone, the page itself thrown away.
-    shell("MANWIDTH=80 man --warnings -l '" + src + "/dist/fizzpop.6' 2>&1 >/dev/null | cat", &out);
+    shell("MANWIDTH=80 man --warnings -l '" + page + "' 2>&1 >/dev/null | cat", &out);
     EXPECT_EQ(out, "");
   }
 }
