@@ -62,13 +62,15 @@ const page = Module.page = {
   // ------------------------------------------------------------ the host's calls
   open() {
     this.running = true;
-    this.canvas = this.el.screen;
-    this.ctx = this.canvas.getContext('2d', { alpha: false });
     this.listen();
     try {
       if (/^J[1-9]/m.test(new TextDecoder().decode(this.read(PLAYER + '/joystick.fp')))) this.watchPads();
     } catch (e) { /* no calibration yet: the stick is off */ }
-    this.openAudio();
+    // Sound starts on the first click or key: a browser's first audio
+    // context takes a tenth of a second or more to open (its sound service
+    // starts), which the game's first picture does not wait for.
+    this.soundable = !!(window.AudioContext || window.webkitAudioContext);
+    if (this.soundable && this.el.sound) this.el.sound.hidden = false;
     this.layout();
   },
 
@@ -200,6 +202,7 @@ const page = Module.page = {
 
   // The first click or key lets the page sound (browsers allow no sound before).
   gesture() {
+    if (!this.audio && this.soundable && this.running) this.openAudio();
     const a = this.audio;
     if (a && a.ctx.state !== 'running' && !a.idle) a.ctx.resume().then(() => this.soundOn(), () => {});
   },
@@ -386,16 +389,15 @@ const page = Module.page = {
     const AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return;
     let ctx;
-    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { return; }
+    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { this.soundable = false; return; }
     this.audio = { ctx, next: 0, pending: new Float32Array(RATE), fill: 0, continuing: false, quiet: 0,
                    underruns: 0, buffers: 0, idle: false, idleTimer: 0 };
     if (ctx.state === 'running') this.soundOn();
-    else if (this.el.sound) this.el.sound.hidden = false;
   },
 
   sound(s) {
     const a = this.audio;
-    if (!a) return 0;
+    if (!a) return this.soundable ? 1 : 0;  // dropped until the first click or key
     if (a.ctx.state !== 'running' && !a.idle) return 1;  // not allowed yet: dropped
     let quiet = 0;
     while (quiet < s.length && s[quiet] === 0) quiet++;
@@ -588,6 +590,11 @@ const page = Module.page = {
       this.openRecording(e.dataTransfer.files[0]);
     });
     this.layout();
+    // The canvas is made ready while the program downloads: its first
+    // picture costs no more than the next.
+    this.canvas = el.screen;
+    this.ctx = this.canvas.getContext('2d', { alpha: false });
+    this.ctx.putImageData(new ImageData(1, 1), 0, 0);
     window.fizzpop = {
       // For the page's tests and the curious: the player's files and the sound's figures.
       files: (dir = PLAYER) => this.files(dir),
@@ -603,19 +610,25 @@ const page = Module.page = {
 
 page.setUp();
 
+// The program compiled from its download (index.html); where the server
+// gave it a type other than application/wasm, from its bytes.
+Module.instantiateWasm = (imports, receive) => {
+  const bytes = () => fetch('fizzpop.wasm', { credentials: 'same-origin' }).then(r => r.arrayBuffer())
+    .then(b => WebAssembly.compile(b));
+  (window.fizzpopWasm || Promise.reject()).catch(bytes)
+    .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+    .catch(e => abort(e));
+  return {};
+};
 Module.print = line => console.log(line);
 Module.printErr = line => {
   console.error(line);
   if (/^fizzpop: cannot/.test(line)) page.status(line, true);
 };
 Module.onExit = status => page.ended(status);
-Module.preRun = Module.preRun || [];
-Module.preRun.push(() => {
-  // Every sleep of the program goes through the page, so that its end
-  // inside one is no error (the sleeps of Emscripten's own fsync, which
-  // saves the player's file to IndexedDB, included).
-  const handleSleep = Asyncify.handleSleep;
-  Asyncify.handleSleep = startAsync => handleSleep(wakeUp => startAsync(v => page.resume(() => wakeUp(v))));
+// The player's folder comes from IndexedDB while the program downloads:
+// the game reads its settings there as it starts.
+Module.preInit = () => {
   FS.mkdir(PLAYER);
   FS.mount(IDBFS, {}, PLAYER);
   addRunDependency('player-folder');
@@ -624,6 +637,14 @@ Module.preRun.push(() => {
     page.watchSaves();
     removeRunDependency('player-folder');
   });
+};
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  // Every sleep of the program goes through the page, so that its end
+  // inside one is no error (the sleeps of Emscripten's own fsync, which
+  // saves the player's file to IndexedDB, included).
+  const handleSleep = Asyncify.handleSleep;
+  Asyncify.handleSleep = startAsync => handleSleep(wakeUp => startAsync(v => page.resume(() => wakeUp(v))));
   // The page's game has no user, home or path: Emscripten's stand-ins
   // (USER=web_user and the like) stay out of its environment.
   for (const name of ['USER', 'LOGNAME', 'PATH', 'PWD', 'HOME', 'LANG', '_']) ENV[name] = undefined;
