@@ -10,6 +10,7 @@
 //   bytes  body bytes the local server sent for the page (cold profile, no compression), and the
 //          same files' gzip -6 size for reference
 // Usage: node measure.js [--secs 20] [--play-secs 60] [--warm 5] [--only a,b] [--reverse] [--game DIR] [--out DIR] [--shots]
+//                        [--playwright-mouse]
 const fs = require('fs'), path = require('path'), zlib = require('zlib'), { execSync } = require('child_process');
 const { chromium } = require('playwright-core');
 const { start } = require('./serve.js');
@@ -26,10 +27,19 @@ const HZ = +execSync('getconf CLK_TCK');
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // ---- configurations: url + how to bring the page into the state to measure ----------------------
-const sweep = (page, y) => {                   // the mouse swept across the canvas, 20 moves a second
+// The mouse swept across the canvas, 20 moves a second, the button held, as the browser's own input
+// events (Input.dispatchMouseEvent, which page.mouse sends too).  page.mouse.move with a button held
+// also runs playwright's drag-and-drop check in the page at every move (a script, listeners added
+// and removed): the harness's work, counted against the page.  --playwright-mouse moves that way.
+const PLAYWRIGHT_MOUSE = process.argv.includes('--playwright-mouse');
+const sweep = (page, y) => {
   let stop = false, x = 100, dx = 24;
-  const run = (async () => { while (!stop) { x += dx; if (x > 860 || x < 100) dx = -dx;
-    await page.mouse.move(x, y).catch(() => {}); await sleep(50); } })();
+  const run = (async () => {
+    const cdp = PLAYWRIGHT_MOUSE ? null : await page.context().newCDPSession(page);
+    const move = x => cdp ? cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, button: 'left', buttons: 1 })
+      : page.mouse.move(x, y);
+    while (!stop) { x += dx; if (x > 860 || x < 100) dx = -dx;
+      await move(x).catch(() => {}); await sleep(50); } })();
   return async () => { stop = true; await run; };
 };
 // A place of the game's 320x200 screen, in page pixels.
@@ -118,6 +128,9 @@ function sysTicks() {
   return { busy: f[0] + f[1] + f[2] + f[5] + f[6] + f[7], all: f.slice(0, 8).reduce((a, b) => a + b, 0) };
 }
 
+// The machine's load average (1 minute) beside each figure: the benchmark shares the machine.
+const loadNow = () => +require('os').loadavg()[0].toFixed(2);
+
 const gzCache = {};
 const gz = file => gzCache[file] ??= zlib.gzipSync(fs.readFileSync(file), { level: 6 }).length;
 
@@ -171,7 +184,7 @@ async function measureOne(cfg, srv) {
   await browser.close();
   const served = srv.log.slice(logFrom).filter(r => r.status === 200);
   const other = pct((s1.busy - s0.busy)) - pct(tot) - 100 * (n1.user + n1.system) / 1e6 / wall;
-  return { name: cfg.name, what: cfg.what, cpu: +pct(tot).toFixed(1), byType, topThreads, wall: +wall.toFixed(2),
+  return { name: cfg.name, what: cfg.what, cpu: +pct(tot).toFixed(1), load: loadNow(), byType, topThreads, wall: +wall.toFixed(2),
     fps: +((f1 - f0) / wall).toFixed(1),
     firstMs: info.first ? Math.round(info.first.t) : null, firstSize: info.first ? `${info.first.w}x${info.first.h}` : null,
     first320Ms: info.first320 ? Math.round(info.first320.t) : null,
@@ -199,7 +212,7 @@ async function firstPicture(srv, n = 5) {
     await browser.close();
   }
   const sorted = [...times].sort((a, b) => a - b);
-  return { times, median: sorted[Math.floor(sorted.length / 2)] };
+  return { times, median: sorted[Math.floor(sorted.length / 2)], load: loadNow() };
 }
 
 // What ASYNCIFY costs the game: a 100000-tick headless run of the self-playing title screen
@@ -233,12 +246,13 @@ function asyncifyCost() {
   const srv = await start(GAME);
   const meta = { date: new Date().toISOString(), chromium: execSync(`${CHROMIUM} --version`).toString().trim(),
     emulators: require('emulators/package.json').version, playwright: require('playwright-core/package.json').version,
-    cores: require('os').cpus().length, loadavg: require('os').loadavg().map(x => +x.toFixed(2)), warm: WARM, secs: SECS, playSecs: PLAY_SECS };
+    cores: require('os').cpus().length, loadavg: require('os').loadavg().map(x => +x.toFixed(2)), warm: WARM, secs: SECS, playSecs: PLAY_SECS,
+    mouse: PLAYWRIGHT_MOUSE ? 'playwright' : 'input events' };
   console.log(JSON.stringify(meta));
   const res = [];
   for (const cfg of configs) {
     const r = await measureOne(cfg, srv); res.push(r);
-    console.log(`${r.name.padEnd(12)} cpu ${String(r.cpu).padStart(5)}%  fps ${String(r.fps).padStart(5)}  first ${r.firstMs} ms (${r.firstSize}; 320x200 at ${r.first320Ms} ms)` +
+    console.log(`${r.name.padEnd(12)} cpu ${String(r.cpu).padStart(5)}%  load ${r.load}  fps ${String(r.fps).padStart(5)}  first ${r.firstMs} ms (${r.firstSize}; 320x200 at ${r.first320Ms} ms)` +
       `  bytes ${r.bytes} (browser ${r.pwBytes}, gz ${r.gzBytes})  other load ${r.otherLoad}%  node ${r.nodeCpu}%  audio ${r.audio}` + (r.cpuMax ? `  cycles ${r.cpuMax}` : '') +
       (r.canvasBox ? `  canvas ${r.canvasBox}` : '') + (r.sound ? `  sound: ${r.sound.buffers} buffers, ${r.sound.underruns} underruns` : '') +
       `\n             by process: ${JSON.stringify(r.byType)}\n             top threads: ${r.topThreads.join(', ')}` + (r.notes.length ? `\n             notes: ${r.notes.join(' | ')}` : ''));
@@ -246,7 +260,7 @@ function asyncifyCost() {
   let first = null;
   if (fs.existsSync(path.join(GAME, 'index.html')) && (!only || only.includes('first'))) {
     first = await firstPicture(srv);
-    console.log(`first picture of the logo: median ${first.median} ms of ${first.times.join(', ')} ms (fresh Chromium each)`);
+    console.log(`first picture of the logo: median ${first.median} ms of ${first.times.join(', ')} ms (fresh Chromium each)  load ${first.load}`);
   }
   srv.server.close();
   const cost = asyncifyCost();

@@ -384,12 +384,14 @@ const page = Module.page = {
   // Web Audio at the machine's rate; the sound is queued in short buffers a
   // little ahead of the audio clock.  While nothing sounds nothing is
   // queued, and after a while the audio context is suspended, so that an
-  // idle game does no audio work at all.
+  // idle game does no audio work at all.  The sound runs LEAD ahead anyway,
+  // so the output takes it in the larger blocks of 'playback' (about 20 ms
+  // instead of 10): half the audio threads' wake-ups while it sounds.
   openAudio() {
     const AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return;
     let ctx;
-    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { this.soundable = false; return; }
+    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'playback' }); } catch (e) { this.soundable = false; return; }
     this.audio = { ctx, next: 0, pending: new Float32Array(RATE), fill: 0, continuing: false, quiet: 0,
                    underruns: 0, buffers: 0, idle: false, idleTimer: 0 };
     if (ctx.state === 'running') this.soundOn();
