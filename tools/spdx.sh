@@ -8,7 +8,8 @@
 #
 # The source files are the code, scripts and build files under src/,
 # tests/, bench/, fuzz/, tools/ and dist/, and the scripts at the top.  The
-# test fixtures (folders named *_fixture, fuzz/corpus), the game's assets
+# test fixtures (folders named *_fixture, fuzz/corpus), the npm packages
+# that the web tests and benchmark install (node_modules), the game's assets
 # and other data files are no source files.  The code is GPL-3.0-or-later;
 # a file that also draws one of the game's fonts adds CC-BY-SA-4.0, and the
 # desktop entry and the metainfo are CC0-1.0, as software centres ask.
@@ -20,7 +21,7 @@ cd "$root"
 
 files() {
   for f in CMakeLists.txt play runtests .ci/run; do [ -f "$f" ] && echo "$f"; done
-  find src tests bench fuzz tools dist \( -name '*_fixture' -o -path fuzz/corpus \) -prune -o -type f \
+  find src tests bench fuzz tools dist \( -name '*_fixture' -o -path fuzz/corpus -o -name node_modules \) -prune -o -type f \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.sh' -o -name '*.py' -o -name '*.cmake' \
     -o -name CMakeLists.txt -o -name '*.desktop' -o -name '*.xml.in' -o -name '*.6' \
     -o -name '*.bash-completion' \) -print | sort
