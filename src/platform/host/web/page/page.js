@@ -628,9 +628,13 @@ Module.printErr = line => {
   if (/^fizzpop: cannot/.test(line)) page.status(line, true);
 };
 Module.onExit = status => page.ended(status);
-// The player's folder comes from IndexedDB while the program downloads:
-// the game reads its settings there as it starts.
-Module.preInit = () => {
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  // Every sleep of the program goes through the page, so that its end
+  // inside one is no error (the sleeps of Emscripten's own fsync, which
+  // saves the player's file to IndexedDB, included).
+  const handleSleep = Asyncify.handleSleep;
+  Asyncify.handleSleep = startAsync => handleSleep(wakeUp => startAsync(v => page.resume(() => wakeUp(v))));
   FS.mkdir(PLAYER);
   FS.mount(IDBFS, {}, PLAYER);
   addRunDependency('player-folder');
@@ -639,14 +643,6 @@ Module.preInit = () => {
     page.watchSaves();
     removeRunDependency('player-folder');
   });
-};
-Module.preRun = Module.preRun || [];
-Module.preRun.push(() => {
-  // Every sleep of the program goes through the page, so that its end
-  // inside one is no error (the sleeps of Emscripten's own fsync, which
-  // saves the player's file to IndexedDB, included).
-  const handleSleep = Asyncify.handleSleep;
-  Asyncify.handleSleep = startAsync => handleSleep(wakeUp => startAsync(v => page.resume(() => wakeUp(v))));
   // The page's game has no user, home or path: Emscripten's stand-ins
   // (USER=web_user and the like) stay out of its environment.
   for (const name of ['USER', 'LOGNAME', 'PATH', 'PWD', 'HOME', 'LANG', '_']) ENV[name] = undefined;
