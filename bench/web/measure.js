@@ -5,11 +5,13 @@
 // kit's figures it measures the site's first picture (median of five fresh launches), its sound's
 // underruns over a minute of play, and prints the ratios against the targets.  Reported per configuration:
 //   cpu%   CPU time (utime+stime, all threads) of ALL processes of that Chromium instance, as % of one core
+//          (the game's play: over the seconds in which a game ran, the hall of fame between games left out)
 //   first  ms from navigation start to the first non-black frame put on a canvas (putImageData), and
 //          to the first non-black 320x200 frame (the program's own picture, not DOSBox's text screen)
 //   bytes  body bytes the local server sent for the page (cold profile, no compression), and the
 //          same files' gzip -6 size for reference
 // Usage: node measure.js [--secs 20] [--play-secs 60] [--warm 5] [--only a,b] [--reverse] [--game DIR] [--out DIR] [--shots]
+//                        [--playwright-mouse]
 const fs = require('fs'), path = require('path'), zlib = require('zlib'), { execSync } = require('child_process');
 const { chromium } = require('playwright-core');
 const { start } = require('./serve.js');
@@ -26,11 +28,50 @@ const HZ = +execSync('getconf CLK_TCK');
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // ---- configurations: url + how to bring the page into the state to measure ----------------------
-const sweep = (page, y) => {                   // the mouse swept across the canvas, 20 moves a second
-  let stop = false, x = 100, dx = 24;
-  const run = (async () => { while (!stop) { x += dx; if (x > 860 || x < 100) dx = -dx;
-    await page.mouse.move(x, y).catch(() => {}); await sleep(50); } })();
-  return async () => { stop = true; await run; };
+// The mouse swept across the canvas, 20 moves a second, the button held, as the browser's own input
+// events (Input.dispatchMouseEvent, which page.mouse sends too).  page.mouse.move with a button held
+// also runs playwright's drag-and-drop check in the page at every move (a script, listeners added
+// and removed): the harness's work, counted against the page.  --playwright-mouse moves that way.
+const PLAYWRIGHT_MOUSE = process.argv.includes('--playwright-mouse');
+const mover = async page => {
+  const cdp = PLAYWRIGHT_MOUSE ? null : await page.context().newCDPSession(page);
+  return (x, y) => cdp ? cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, button: 'left', buttons: 1 })
+    : page.mouse.move(x, y);
+};
+// Games one after another: PLAY clicked, the button held (the wave starts) and the mouse swept.  A
+// game that the sweep loses ends within a minute; its hall of fame is left with a key and the next
+// one starts.  The pointer is captured exactly while a game runs: `playing` says whether one did at
+// the last look (once a second), so that the measure counts the seconds of play alone.
+const play = async page => {
+  const state = { playing: false, games: 0, stop: null };
+  let stop = false;
+  const move = await mover(page);
+  const captured = () => page.evaluate(() => !!document.pointerLockElement).catch(() => false);
+  const start = async () => {
+    await page.mouse.click(...await at(page, 74, 90));
+    await sleep(2500);
+    const [x, y] = await at(page, 160, 150);
+    await page.mouse.move(x, y, { steps: 5 }); await page.mouse.down();
+    state.games++;
+    return y;
+  };
+  let y = await start();
+  const run = (async () => {
+    let x = 100, dx = 24, looked = performance.now(), away = 0;
+    while (!stop) {
+      x += dx; if (x > 860 || x < 100) dx = -dx;
+      await move(x, y).catch(() => {}); await sleep(50);
+      if (performance.now() - looked < 1000) continue;
+      looked = performance.now();
+      state.playing = await captured();
+      if (state.playing || ++away < 2 || stop) { if (state.playing) away = 0; continue; }
+      await page.mouse.up(); await page.keyboard.press('Space'); await sleep(3000);   // the hall of fame, then the title
+      if (!stop) y = await start();
+      away = 0;
+    }
+  })();
+  state.stop = async () => { stop = true; await run; await page.mouse.up().catch(() => {}); };
+  return state;
 };
 // A place of the game's 320x200 screen, in page pixels.
 const at = async (page, x, y) => {
@@ -50,15 +91,8 @@ const CONFIGS = [
   { name: 'game-title', url: '/game/index.html', view: GAME_VIEW, what: 'the game: title screen idle, its animations included',
     enter: titleReady },
   { name: 'game-play', url: '/game/index.html', view: GAME_VIEW, secs: PLAY_SECS,
-    what: `the game: PLAY clicked, button held, mouse swept, waves running, with sound (${PLAY_SECS} s)`,
-    enter: async page => {
-      await titleReady(page);
-      await page.mouse.click(...await at(page, 74, 90));
-      await sleep(2500);
-      const [x, y] = await at(page, 160, 150);
-      await page.mouse.move(x, y, { steps: 5 }); await page.mouse.down();   // start the wave, keep it held
-      return sweep(page, y);
-    } },
+    what: `the game: games one after another (PLAY clicked, button held, mouse swept, waves running), with sound (${PLAY_SECS} s; cpu over the seconds of play)`,
+    enter: async page => { await titleReady(page); return play(page); } },
 ];
 
 // ---- page-side probe (init script): first non-black frame, frame count, audio contexts ------------
@@ -118,6 +152,9 @@ function sysTicks() {
   return { busy: f[0] + f[1] + f[2] + f[5] + f[6] + f[7], all: f.slice(0, 8).reduce((a, b) => a + b, 0) };
 }
 
+// The machine's load average (1 minute) beside each figure: the benchmark shares the machine.
+const loadNow = () => +require('os').loadavg()[0].toFixed(2);
+
 const gzCache = {};
 const gz = file => gzCache[file] ??= zlib.gzipSync(fs.readFileSync(file), { level: 6 }).length;
 
@@ -137,7 +174,7 @@ async function measureOne(cfg, srv) {
   await page.addInitScript(PROBE);
   const logFrom = srv.log.length;
   await page.goto(`http://127.0.0.1:${srv.port}${cfg.url}`, { waitUntil: 'commit' });
-  const stopInput = cfg.enter ? await cfg.enter(page) : null;
+  const game = cfg.enter ? await cfg.enter(page) : null;
   await sleep(WARM * 1000);
   // --- measured window ---
   const f0 = await page.evaluate(() => window.__probe.frames);
@@ -145,15 +182,26 @@ async function measureOne(cfg, srv) {
   const sound0 = await page.evaluate(() => window.fizzpop?.sound?.() || null).catch(() => null);
   const c0 = chromeCpu(rootPid, profileDir), s0 = sysTicks(), n0 = process.cpuUsage(), t0 = performance.now();
   const secs = cfg.secs || SECS;
+  // While games run: the seconds of play alone, each from one look to the next with a game at both.
+  const ticks = c => Object.values(c).reduce((t, v) => t + v.ticks, 0);
+  let playTicks = 0, playMs = 0;
   if (SHOTS) for (let i = 1; i <= secs / 5; i++) { await sleep(5000); await page.screenshot({ path: path.join(OUT, `${cfg.name}-${i * 5}s.png`) }); }
-  else await sleep(secs * 1000);                                   // --shots perturbs the figures: checking only
+  else if (game && game.stop) {
+    let was = game.playing, at0 = t0, k0 = ticks(c0);
+    while (performance.now() - t0 < secs * 1000) {
+      await sleep(Math.min(1000, secs * 1000 - (performance.now() - t0)));
+      const now = performance.now(), k = ticks(chromeCpu(rootPid, profileDir));
+      if (was && game.playing) { playTicks += k - k0; playMs += now - at0; }
+      was = game.playing; at0 = now; k0 = k;
+    }
+  } else await sleep(secs * 1000);                                   // --shots perturbs the figures: checking only
   const c1 = chromeCpu(rootPid, profileDir), s1 = sysTicks(), n1 = process.cpuUsage(n0), t1 = performance.now();
   const f1 = await page.evaluate(() => window.__probe.frames);
   const sound1 = await page.evaluate(() => window.fizzpop?.sound?.() || null).catch(() => null);
   const canvasBox = await page.evaluate(() => { const c = document.getElementById('screen'); const b = c && c.getBoundingClientRect();
     return b ? `${Math.round(b.width)}x${Math.round(b.height)}` : null; }).catch(() => null);
   // ---------------------
-  if (stopInput) await stopInput();
+  if (game) await (game.stop || game)();
   const wall = (t1 - t0) / 1000, pct = ticks => 100 * ticks / HZ / wall;
   let tot = 0; const byType = {};
   for (const [p, v] of Object.entries(c1)) { const d = v.ticks - (c0[p]?.ticks ?? 0); tot += d; byType[v.type] = (byType[v.type] || 0) + d; }
@@ -171,7 +219,10 @@ async function measureOne(cfg, srv) {
   await browser.close();
   const served = srv.log.slice(logFrom).filter(r => r.status === 200);
   const other = pct((s1.busy - s0.busy)) - pct(tot) - 100 * (n1.user + n1.system) / 1e6 / wall;
-  return { name: cfg.name, what: cfg.what, cpu: +pct(tot).toFixed(1), byType, topThreads, wall: +wall.toFixed(2),
+  // A game's page counts its seconds of play; the whole window stays beside them.
+  const inPlay = playMs > 0 ? { cpu: +(100 * playTicks / HZ / (playMs / 1000)).toFixed(1), secs: +(playMs / 1000).toFixed(1),
+                                games: game.games } : null;
+  return { name: cfg.name, what: cfg.what, cpu: inPlay ? inPlay.cpu : +pct(tot).toFixed(1), cpuWindow: +pct(tot).toFixed(1), inPlay, load: loadNow(), byType, topThreads, wall: +wall.toFixed(2),
     fps: +((f1 - f0) / wall).toFixed(1),
     firstMs: info.first ? Math.round(info.first.t) : null, firstSize: info.first ? `${info.first.w}x${info.first.h}` : null,
     first320Ms: info.first320 ? Math.round(info.first320.t) : null,
@@ -199,7 +250,7 @@ async function firstPicture(srv, n = 5) {
     await browser.close();
   }
   const sorted = [...times].sort((a, b) => a - b);
-  return { times, median: sorted[Math.floor(sorted.length / 2)] };
+  return { times, median: sorted[Math.floor(sorted.length / 2)], load: loadNow() };
 }
 
 // What ASYNCIFY costs the game: a 100000-tick headless run of the self-playing title screen
@@ -233,20 +284,22 @@ function asyncifyCost() {
   const srv = await start(GAME);
   const meta = { date: new Date().toISOString(), chromium: execSync(`${CHROMIUM} --version`).toString().trim(),
     emulators: require('emulators/package.json').version, playwright: require('playwright-core/package.json').version,
-    cores: require('os').cpus().length, loadavg: require('os').loadavg().map(x => +x.toFixed(2)), warm: WARM, secs: SECS, playSecs: PLAY_SECS };
+    cores: require('os').cpus().length, loadavg: require('os').loadavg().map(x => +x.toFixed(2)), warm: WARM, secs: SECS, playSecs: PLAY_SECS,
+    mouse: PLAYWRIGHT_MOUSE ? 'playwright' : 'input events' };
   console.log(JSON.stringify(meta));
   const res = [];
   for (const cfg of configs) {
     const r = await measureOne(cfg, srv); res.push(r);
-    console.log(`${r.name.padEnd(12)} cpu ${String(r.cpu).padStart(5)}%  fps ${String(r.fps).padStart(5)}  first ${r.firstMs} ms (${r.firstSize}; 320x200 at ${r.first320Ms} ms)` +
+    console.log(`${r.name.padEnd(12)} cpu ${String(r.cpu).padStart(5)}%  load ${r.load}  fps ${String(r.fps).padStart(5)}  first ${r.firstMs} ms (${r.firstSize}; 320x200 at ${r.first320Ms} ms)` +
       `  bytes ${r.bytes} (browser ${r.pwBytes}, gz ${r.gzBytes})  other load ${r.otherLoad}%  node ${r.nodeCpu}%  audio ${r.audio}` + (r.cpuMax ? `  cycles ${r.cpuMax}` : '') +
       (r.canvasBox ? `  canvas ${r.canvasBox}` : '') + (r.sound ? `  sound: ${r.sound.buffers} buffers, ${r.sound.underruns} underruns` : '') +
+      (r.inPlay ? `\n             in play ${r.inPlay.secs} s of ${r.wall} s (${r.inPlay.games} games): cpu ${r.inPlay.cpu}% then, ${r.cpuWindow}% over the whole window` : '') +
       `\n             by process: ${JSON.stringify(r.byType)}\n             top threads: ${r.topThreads.join(', ')}` + (r.notes.length ? `\n             notes: ${r.notes.join(' | ')}` : ''));
   }
   let first = null;
   if (fs.existsSync(path.join(GAME, 'index.html')) && (!only || only.includes('first'))) {
     first = await firstPicture(srv);
-    console.log(`first picture of the logo: median ${first.median} ms of ${first.times.join(', ')} ms (fresh Chromium each)`);
+    console.log(`first picture of the logo: median ${first.median} ms of ${first.times.join(', ')} ms (fresh Chromium each)  load ${first.load}`);
   }
   srv.server.close();
   const cost = asyncifyCost();

@@ -13,7 +13,8 @@ fizzpop_deps webtests
 fizzpop_install nasm
 tools/web/build.sh --target fizzpop_site fizzpop_bench_plain fizzpop_bench_asyncify
 cd bench/web
-[ -f node_modules/emulators/package.json ] || npm ci --no-audit --no-fund --silent
+# Installed again when what is there is not what package.json pins.
+npm ls --silent >/dev/null 2>&1 || npm ci --no-audit --no-fund --silent
 FIZZPOP_BENCH_PLAIN="$PWD/../../build-web/bench-plain/fizzpop.js" \
 FIZZPOP_BENCH_ASYNCIFY="$PWD/../../build-web/bench-asyncify/fizzpop.js" CHROMIUM=/usr/bin/chromium \
   exec node measure.js --game ../../build-web/site --out ../../build-web/bench "$@"

@@ -62,13 +62,15 @@ const page = Module.page = {
   // ------------------------------------------------------------ the host's calls
   open() {
     this.running = true;
-    this.canvas = this.el.screen;
-    this.ctx = this.canvas.getContext('2d', { alpha: false });
     this.listen();
     try {
       if (/^J[1-9]/m.test(new TextDecoder().decode(this.read(PLAYER + '/joystick.fp')))) this.watchPads();
     } catch (e) { /* no calibration yet: the stick is off */ }
-    this.openAudio();
+    // Sound starts on the first click or key: a browser's first audio
+    // context takes a tenth of a second or more to open (its sound service
+    // starts), which the game's first picture does not wait for.
+    this.soundable = !!(window.AudioContext || window.webkitAudioContext);
+    if (this.soundable && this.el.sound) this.el.sound.hidden = false;
     this.layout();
   },
 
@@ -211,6 +213,7 @@ const page = Module.page = {
 
   // The first click or key lets the page sound (browsers allow no sound before).
   gesture() {
+    if (!this.audio && this.soundable && this.running) this.openAudio();
     const a = this.audio;
     if (a && a.ctx.state !== 'running' && !a.idle) a.ctx.resume().then(() => this.soundOn(), () => {});
   },
@@ -394,21 +397,22 @@ const page = Module.page = {
   // Web Audio at the machine's rate; the sound is queued in short buffers a
   // little ahead of the audio clock.  While nothing sounds nothing is
   // queued, and after a while the audio context is suspended, so that an
-  // idle game does no audio work at all.
+  // idle game does no audio work at all.  The sound runs LEAD ahead anyway,
+  // so the output takes it in the larger blocks of 'playback' (about 20 ms
+  // instead of 10): half the audio threads' wake-ups while it sounds.
   openAudio() {
     const AC = window.AudioContext || window.webkitAudioContext;
     if (!AC) return;
     let ctx;
-    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'interactive' }); } catch (e) { return; }
+    try { ctx = new AC({ sampleRate: RATE, latencyHint: 'playback' }); } catch (e) { this.soundable = false; return; }
     this.audio = { ctx, next: 0, pending: new Float32Array(RATE), fill: 0, continuing: false, quiet: 0,
                    underruns: 0, buffers: 0, idle: false, idleTimer: 0 };
     if (ctx.state === 'running') this.soundOn();
-    else if (this.el.sound) this.el.sound.hidden = false;
   },
 
   sound(s) {
     const a = this.audio;
-    if (!a) return 0;
+    if (!a) return this.soundable ? 1 : 0;  // dropped until the first click or key
     if (a.ctx.state !== 'running' && !a.idle) return 1;  // not allowed yet: dropped
     let quiet = 0;
     while (quiet < s.length && s[quiet] === 0) quiet++;
@@ -601,6 +605,11 @@ const page = Module.page = {
       this.openRecording(e.dataTransfer.files[0]);
     });
     this.layout();
+    // The canvas is made ready while the program downloads: its first
+    // picture costs no more than the next.
+    this.canvas = el.screen;
+    this.ctx = this.canvas.getContext('2d', { alpha: false });
+    this.ctx.putImageData(new ImageData(1, 1), 0, 0);
     window.fizzpop = {
       // For the page's tests and the curious: the player's files and the sound's figures.
       files: (dir = PLAYER) => this.files(dir),
@@ -616,6 +625,16 @@ const page = Module.page = {
 
 page.setUp();
 
+// The program compiled from its download (index.html); where the server
+// gave it a type other than application/wasm, from its bytes.
+Module.instantiateWasm = (imports, receive) => {
+  const bytes = () => fetch('fizzpop.wasm', { credentials: 'same-origin' }).then(r => r.arrayBuffer())
+    .then(b => WebAssembly.compile(b));
+  (window.fizzpopWasm || Promise.reject()).catch(bytes)
+    .then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module)))
+    .catch(e => abort(e));
+  return {};
+};
 Module.print = line => console.log(line);
 Module.printErr = line => {
   console.error(line);
