@@ -5,7 +5,8 @@
 # in its own fresh headless Chromium at a 960x720 canvas, and prints the
 # figures and the ratios against the targets (measure.js).
 #
-#   bench/web/run.sh [measure.js options]     e.g. --secs 20 --play-secs 60
+#   bench/web/run.sh [measure.js options]     e.g. --secs 20 --play-secs 60,
+#                                             or --playwright-mouse
 set -e
 cd "$(dirname "$0")/../.."
 . tools/deps.sh
