@@ -371,7 +371,7 @@ bool us_key(char c, bool caps, uint8_t* scan, bool want[MODIFIERS]) {
 }
 
 // The characters of a text event that the game can have: printable ASCII.
-std::string printable(const char* utf8) {
+std::string typed_ascii(const char* utf8) {
   std::string out;
   for (const char* p = utf8; *p; p++) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -474,7 +474,7 @@ void sdl_input_text(const char* utf8) {
   Pending p = in.pending;
   in.pending = Pending{};
   if (p.active && p.repeat) return;
-  std::string chars = printable(utf8);
+  std::string chars = typed_ascii(utf8);
   bool caps = (p.active ? p.mod : uint16_t(SDL_GetModState())) & KMOD_CAPS;
   if (p.active) in.sent[p.sc] = Sent{};
   for (size_t i = 0; i < chars.size(); i++) {
