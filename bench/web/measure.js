@@ -3,14 +3,18 @@
 // Folded from the measuring kit: each configuration gets its own fresh Chromium launch
 // (playwright-core), is brought into the state to measure, warmed up, then measured.  Besides the
 // kit's figures it measures the site's first picture (median of five fresh launches), its sound's
-// underruns over a minute of play, and prints the ratios against the targets.  Reported per configuration:
+// underruns over a minute of play, and prints the ratios against the targets.  The bare page and the
+// game's play are measured in several rounds (--rounds), one after the other, and count by their
+// medians, so that the machine's changing load does not decide a ratio; the bare page is measured
+// under the play's mouse sweep too, which costs every page the browser's input work, listened to or
+// not.  Reported per configuration:
 //   cpu%   CPU time (utime+stime, all threads) of ALL processes of that Chromium instance, as % of one core
 //          (the game's play: over the seconds in which a game ran, the hall of fame between games left out)
 //   first  ms from navigation start to the first non-black frame put on a canvas (putImageData), and
 //          to the first non-black 320x200 frame (the program's own picture, not DOSBox's text screen)
 //   bytes  body bytes the local server sent for the page (cold profile, no compression), and the
 //          same files' gzip -6 size for reference
-// Usage: node measure.js [--secs 20] [--play-secs 60] [--warm 5] [--only a,b] [--reverse] [--game DIR] [--out DIR] [--shots]
+// Usage: node measure.js [--secs 20] [--play-secs 60] [--warm 5] [--rounds 3] [--only a,b] [--reverse] [--game DIR] [--out DIR] [--shots]
 //                        [--playwright-mouse]
 const fs = require('fs'), path = require('path'), zlib = require('zlib'), { execSync } = require('child_process');
 const { chromium } = require('playwright-core');
@@ -79,6 +83,18 @@ const at = async (page, x, y) => {
     return { left: b.left, top: b.top, width: b.width, height: b.height }; });
   return [r.left + (x + 0.5) * r.width / 320, r.top + (y + 0.5) * r.height / 200];
 };
+// The same sweep on the bare page: what the harness's input costs a page that takes no notice of it.
+const sweep = async page => {
+  let stop = false;
+  const move = await mover(page);
+  const [, y] = await at(page, 160, 150);
+  await page.mouse.move(100, y); await page.mouse.down();
+  const run = (async () => {
+    let x = 100, dx = 24;
+    while (!stop) { x += dx; if (x > 860 || x < 100) dx = -dx; await move(x, y).catch(() => {}); await sleep(50); }
+  })();
+  return async () => { stop = true; await run; await page.mouse.up().catch(() => {}); };
+};
 const titleReady = async page => {                // the logo, then the title's fade-in
   for (let i = 0; i < 100 && !(await page.evaluate(() => window.__probe.first).catch(() => null)); i++) await sleep(100);
   await sleep(9000);
@@ -92,8 +108,13 @@ const CONFIGS = [
     enter: titleReady },
   { name: 'game-play', url: '/game/index.html', view: GAME_VIEW, secs: PLAY_SECS,
     what: `the game: games one after another (PLAY clicked, button held, mouse swept, waves running), with sound (${PLAY_SECS} s; cpu over the seconds of play)`,
-    enter: async page => { await titleReady(page); return play(page); } },
+    enter: async page => { await titleReady(page); return play(page); } },  { name: 'bare-swept', url: '/bare.html', what: 'the bare page under the same mouse sweep as the play (button held, 20 moves a second), which it takes no notice of',
+    enter: sweep },
 ];
+// Measured again in every round, one after another, so that the machine's load moves all of
+// them alike; their figure is the median of the rounds.
+const REPEATED = new Set(['bare', 'game-play', 'bare-swept']);
+const ROUNDS = Math.max(1, +arg('rounds', 3));
 
 // ---- page-side probe (init script): first non-black frame, frame count, audio contexts ------------
 const PROBE = () => {
@@ -287,15 +308,28 @@ function asyncifyCost() {
     cores: require('os').cpus().length, loadavg: require('os').loadavg().map(x => +x.toFixed(2)), warm: WARM, secs: SECS, playSecs: PLAY_SECS,
     mouse: PLAYWRIGHT_MOUSE ? 'playwright' : 'input events' };
   console.log(JSON.stringify(meta));
-  const res = [];
-  for (const cfg of configs) {
-    const r = await measureOne(cfg, srv); res.push(r);
+  const runs = {};                              // every measurement of a configuration, by name
+  const rounds = configs.some(c => REPEATED.has(c.name)) ? ROUNDS : 1;
+  for (let round = 1; round <= rounds; round++) for (const cfg of configs) {
+    if (round > 1 && !REPEATED.has(cfg.name)) continue;
+    const r = await measureOne(cfg, srv); (runs[r.name] = runs[r.name] || []).push(r);
+    if (rounds > 1) console.log(`-- round ${round} of ${rounds}`);
     console.log(`${r.name.padEnd(12)} cpu ${String(r.cpu).padStart(5)}%  load ${r.load}  fps ${String(r.fps).padStart(5)}  first ${r.firstMs} ms (${r.firstSize}; 320x200 at ${r.first320Ms} ms)` +
       `  bytes ${r.bytes} (browser ${r.pwBytes}, gz ${r.gzBytes})  other load ${r.otherLoad}%  node ${r.nodeCpu}%  audio ${r.audio}` + (r.cpuMax ? `  cycles ${r.cpuMax}` : '') +
       (r.canvasBox ? `  canvas ${r.canvasBox}` : '') + (r.sound ? `  sound: ${r.sound.buffers} buffers, ${r.sound.underruns} underruns` : '') +
       (r.inPlay ? `\n             in play ${r.inPlay.secs} s of ${r.wall} s (${r.inPlay.games} games): cpu ${r.inPlay.cpu}% then, ${r.cpuWindow}% over the whole window` : '') +
       `\n             by process: ${JSON.stringify(r.byType)}\n             top threads: ${r.topThreads.join(', ')}` + (r.notes.length ? `\n             notes: ${r.notes.join(' | ')}` : ''));
   }
+  // A configuration measured in several rounds counts by its median round (the sound's
+  // underruns by all of them).
+  const res = Object.values(runs).map(list => {
+    const sorted = [...list].sort((a, b) => a.cpu - b.cpu), mid = sorted[Math.floor((sorted.length - 1) / 2)];
+    if (list.length === 1) return mid;
+    const sound = list.every(r => r.sound) && { underruns: list.reduce((t, r) => t + r.sound.underruns, 0),
+      buffers: list.reduce((t, r) => t + r.sound.buffers, 0), state: mid.sound.state };
+    console.log(`${mid.name.padEnd(12)} median cpu ${mid.cpu}% of ${list.map(r => r.cpu).join(', ')}% (loads ${list.map(r => r.load).join(', ')})`);
+    return { ...mid, rounds: list.map(r => r.cpu), sound: sound || mid.sound };
+  });
   let first = null;
   if (fs.existsSync(path.join(GAME, 'index.html')) && (!only || only.includes('first'))) {
     first = await firstPicture(srv);
@@ -310,7 +344,8 @@ function asyncifyCost() {
   const ratios = { 'game-title/dosbox-auto': ratio('game-title', 'dosbox-auto'), 'game-play/dosbox-auto': ratio('game-play', 'dosbox-auto'),
     'game-title/bare': ratio('game-title', 'bare'), 'game-play/bare': ratio('game-play', 'bare'), 'dosbox-auto/bare': ratio('dosbox-auto', 'bare'),
     'dosbox-3000/dosbox-auto': ratio('dosbox-3000', 'dosbox-auto'), 'jsdos-player/dosbox-auto': ratio('jsdos-player', 'dosbox-auto'),
-    'game-title/jsdos-player': ratio('game-title', 'jsdos-player'), 'game-play/jsdos-player': ratio('game-play', 'jsdos-player') };
+    'game-title/jsdos-player': ratio('game-title', 'jsdos-player'), 'game-play/jsdos-player': ratio('game-play', 'jsdos-player'),
+    'game-play/bare-swept': ratio('game-play', 'bare-swept'), 'bare-swept/dosbox-auto': ratio('bare-swept', 'dosbox-auto') };
   console.log('ratios (cpu):', JSON.stringify(ratios));
   // The targets, each with its figure of this run.
   const game = res.find(r => r.name === 'game-title') || res.find(r => r.name === 'game-play');
@@ -322,11 +357,14 @@ function asyncifyCost() {
   console.log('targets:');
   line('playing, CPU against the DOSBox page', ratios['game-play/dosbox-auto'], 'at most 0.1', ratios['game-play/dosbox-auto'] === null ? null : ratios['game-play/dosbox-auto'] <= 0.1);
   line('playing, CPU against the bare page', ratios['game-play/bare'], 'at most 1.5', ratios['game-play/bare'] === null ? null : ratios['game-play/bare'] <= 1.5);
+  // Beside the targets: the sweep costs every page; the bare page under it is the floor of a page that is played.
+  if (ratios['game-play/bare-swept'] !== null) line('playing, CPU against the bare page under the same sweep (beside the targets)', ratios['game-play/bare-swept'], 'at most 1.5', null);
+  if (ratios['bare-swept/dosbox-auto'] !== null) line('the bare page under the sweep, CPU against the DOSBox page (beside the targets)', ratios['bare-swept/dosbox-auto'], 'a played page costs at least this', null);
   line('idle title, CPU against the bare page', ratios['game-title/bare'], 'at most 0.5', ratios['game-title/bare'] === null ? null : ratios['game-title/bare'] <= 0.5);
   if (game) line('everything the page loads, gzip', `${game.gzBytes} bytes (${game.files.join(', ')})`, 'under 564 KB (577536 bytes), the emulator alone', game.gzBytes < 577536);
   if (dosbox) line('the emulator alone in this run, gzip', `${emulatorGz} bytes`, 'the reference above', null);
   if (first) line('first picture of the logo, median of 5', `${first.median} ms`, 'under 500 ms', first.median < 500);
-  if (play && play.sound) line(`underruns in ${PLAY_SECS} s of play with sound`, `${play.sound.underruns} (${play.sound.buffers} buffers)`, '0', play.sound.underruns === 0);
+  if (play && play.sound) line(`underruns in ${(play.rounds || [0]).length} x ${PLAY_SECS} s of play with sound`, `${play.sound.underruns} (${play.sound.buffers} buffers)`, '0', play.sound.underruns === 0);
   fs.mkdirSync(OUT, { recursive: true });
   const file = path.join(OUT, `run-${meta.date.replace(/[:.]/g, '-')}.json`);
   fs.writeFileSync(file, JSON.stringify({ meta, results: res, ratios, first, asyncify: cost }, null, 2));

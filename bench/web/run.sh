@@ -6,7 +6,7 @@
 # figures and the ratios against the targets (measure.js).
 #
 #   bench/web/run.sh [measure.js options]     e.g. --secs 20 --play-secs 60,
-#                                             or --playwright-mouse
+#                                             --rounds 5, or --playwright-mouse
 set -e
 cd "$(dirname "$0")/../.."
 . tools/deps.sh

@@ -69,6 +69,11 @@ struct Host {
   // second of machine time, in order and without gaps.  Returns false when
   // the host takes no sound at all (then it is not called again).  May be null.
   bool (*audio)(const int16_t* samples, size_t count);
+  // How long the sound may wait in the machine before it is handed on, in
+  // milliseconds.  0: every few milliseconds, for a host whose queue ahead
+  // of its output is short; a host that keeps a longer queue lets the
+  // machine sleep through those hand-overs and take them at its next wake.
+  int audio_late_ms = 0;
 };
 
 constexpr int AUDIO_RATE = 48000;

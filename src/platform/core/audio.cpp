@@ -30,6 +30,11 @@ bool audio_heard() {
   return host && host->audio && !audio.unwanted && clock_heard();
 }
 
+uint64_t audio_slack() {
+  if (!audio_heard()) return ~0ull;
+  return clock_ms(uint64_t(std::max(0, clock_host()->audio_late_ms)));
+}
+
 void audio_update() {
   const Host* host = clock_host();
   uint64_t target = uint64_t((unsigned __int128)clock_now() * AUDIO_RATE / PIT_HZ);

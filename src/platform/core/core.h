@@ -261,6 +261,9 @@ void audio_update();
 // Whether the host takes the sound now (else waking early to hand it on
 // serves nobody).
 bool audio_heard();
+// How late the host lets the sound be handed on, in clocks (0 when heard
+// and the host wants it at once, all the time when unheard).
+uint64_t audio_slack();
 
 // ------------------------------------------------------------- the journal
 // The session's points (journal.cpp).  Whatever the host hands the machine

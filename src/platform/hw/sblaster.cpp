@@ -169,13 +169,13 @@ bool audible_ahead(size_t n) {
 }
 
 // Wakes the machine when the current block ends (and, on the real clock,
-// every few milliseconds to hand the sound on, if the host takes it).  The
-// program fills a block before it starts (the interrupt refills the half
-// just played), so a block of silence needs no early wake-ups.  And when
-// the next block is silent too, what the interrupt writes plays a block
-// later at the soonest: the host may take the interrupt up to a block late,
-// together with the timer's tick, and the idle title screen wakes once a
-// tick instead of twice.
+// every few milliseconds to hand the sound on, if the host takes it and
+// wants it that soon).  The program fills a block before it starts (the
+// interrupt refills the half just played), so a block of silence needs no
+// early wake-ups.  And when the next block is silent too, what the
+// interrupt writes plays a block later at the soonest: the host may take the
+// interrupt up to a block late, together with the timer's tick, and the
+// idle title screen wakes once a tick instead of twice.
 void schedule() {
   if (card.event) sched_cancel(card.event);
   card.event = 0;
@@ -186,7 +186,7 @@ void schedule() {
   if (!clock_virtual()) {
     if (audible_ahead(card.block_left)) {
       when = std::min(when, clock_now() + PUSH_CLOCKS);
-      if (!audio_heard()) slack = block_end - when;
+      slack = std::min(audio_slack(), block_end - when);
     } else if (!audible_ahead(size_t(card.block_left) + card.block)) {
       slack = clocks_of_units_ceil(end + uint64_t(card.block) * card.period) - when;
     }

@@ -24,9 +24,9 @@ bool sounding() { return (spk.port61 & 3) == 3; }
 
 void push(void*) {
   spk.event = 0;
-  // Unheard, the host need not wake for it.
+  // Unheard, the host need not wake for it; heard, as late as it allows.
   if (sounding() && !clock_virtual())
-    spk.event = sched_at(clock_now() + PUSH_CLOCKS, push, nullptr, audio_heard() ? 0 : ~0ull);
+    spk.event = sched_at(clock_now() + PUSH_CLOCKS, push, nullptr, audio_slack());
 }
 
 uint8_t read_61(uint16_t) {

@@ -114,6 +114,10 @@ uint64_t sleeping_wait(uint64_t until) {
 bool maybe_hear(const int16_t*, size_t) { return takes_sound; }
 const Host real_listener = {"real", false, true, nullptr, nullptr, nullptr, sleeping_wait, nullptr,
                             maybe_hear};
+// One that keeps a long queue of sound ahead of its output: the sound may
+// wait 50 ms for the machine's next wake.
+const Host queueing_listener = {"queueing", false, true,          nullptr, nullptr, nullptr,
+                                sleeping_wait, nullptr, maybe_hear, 50};
 
 constexpr double CLOCKS_PER_US = double(PIT_HZ) / 1e6;
 
@@ -396,19 +400,22 @@ TEST_F(CardTest, RecordingHoldsTheTone) {
 }
 
 // On the real clock the card wakes the machine every 5 ms while it plays to
-// a host that takes the sound.  Silence, or sound nobody takes, lets the
-// host sleep longer; the interrupts keep their machine times all the same.
+// a host that takes the sound at once.  Silence, sound nobody takes, or a
+// host that lets the sound wait longer than a block lets the host sleep
+// longer; the interrupts keep their machine times all the same.
 TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepTheirTimes) {
   struct Case {
     const char* name;
     uint8_t fill;
     bool heard;
+    const Host* host;
     bool pushes;         // the host wakes every few milliseconds
     double first_sleep;  // until when it first sleeps, in blocks from the start
   } cases[] = {
-      {"silence", 0x80, true, false, 2},  // through the first block's end
-      {"sound", 0xC0, true, true, 0},
-      {"sound nobody takes", 0xC0, false, false, 1},
+      {"silence", 0x80, true, &real_listener, false, 2},  // through the first block's end
+      {"sound", 0xC0, true, &real_listener, true, 0},
+      {"sound nobody takes", 0xC0, false, &real_listener, false, 1},
+      {"sound to a long queue", 0xC0, true, &queueing_listener, false, 1},
   };
   auto on_time = [](double start, double block) {
     if (irq_times.size() != 4) return false;
@@ -419,7 +426,7 @@ TEST_F(CardTest, HostSleepsLongerThroughSilenceAndUnheardSoundButInterruptsKeepT
   for (const Case& c : cases) {
     takes_sound = c.heard;
     SessionConfig cfg;
-    cfg.host = &real_listener;
+    cfg.host = c.host;
     cfg.trap_exit = true;
     std::string why;
     ASSERT_EQ(session_boot(cfg, &why), 0) << why;

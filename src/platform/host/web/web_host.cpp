@@ -140,8 +140,12 @@ bool audio(const int16_t* samples, size_t count) {
 }
 
 // The machine's keyboard repeats held keys (machine_typematic), as in the
-// window: the browser's repeats are dropped.
-const Host web_host = {"web", false, true, start, stop, poll, wait, present, audio};
+// window: the browser's repeats are dropped.  The page keeps a tenth of a
+// second of sound queued (page.js), so the sound may wait for the machine's
+// next wake, which comes at least once a tick while the game runs: a
+// sounding game wakes the page once a tick, not every few milliseconds.
+constexpr int SOUND_LATE_MS = 50;
+const Host web_host = {"web", false, true, start, stop, poll, wait, present, audio, SOUND_LATE_MS};
 
 }  // namespace
 

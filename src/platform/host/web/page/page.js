@@ -80,6 +80,9 @@ const page = Module.page = {
   },
 
   sleep(ms, wakeUp, motion) {
+    // The sound so far goes out before the program sleeps: the machine
+    // hands it on at its wakes, a tick apart while the game runs.
+    if (this.audio && this.audio.fill) this.flush();
     this.wakeUp = wakeUp;
     this.motionWakes = !!motion;
     if (this.gather) { clearTimeout(this.gather); this.gather = 0; }
