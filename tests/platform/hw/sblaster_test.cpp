@@ -116,8 +116,8 @@ const Host real_listener = {"real", false, true, nullptr, nullptr, nullptr, slee
                             maybe_hear};
 // One that keeps a long queue of sound ahead of its output: the sound may
 // wait 50 ms for the machine's next wake.
-const Host queueing_listener = {"queueing", false, true,          nullptr, nullptr, nullptr,
-                                sleeping_wait, nullptr, maybe_hear, 50};
+const Host queueing_listener = {"queueing", false, true, nullptr, nullptr, nullptr, sleeping_wait,
+                                nullptr,    maybe_hear, 50};
 
 constexpr double CLOCKS_PER_US = double(PIT_HZ) / 1e6;
 
