@@ -218,8 +218,10 @@ test('a recording made natively plays on the page', { timeout: 120000 }, async (
   try {
     await S.until(() => page.evaluate(() => window.fizzpop.running()), v => v, 5000);
     await page.setInputFiles('#open', rec);
-    // The page ends its own game, reloads, and plays the recording to its end.
-    await S.until(() => page.evaluate(() => window.fizzpop && window.fizzpop.playing && window.fizzpop.playing()), v => v, 20000);
+    // The page ends its own game, reloads, and plays the recording to its end
+    // (the reloaded page knows it plays before the program has started).
+    await S.until(() => page.evaluate(() => !!(window.fizzpop && window.fizzpop.playing && window.fizzpop.playing() &&
+      window.fizzpop.running())), v => v, 20000);
     await S.until(() => page.evaluate(() => window.fizzpop.running()), v => !v, 60000, 250);
     const played = (await S.pageFile(page, '/tmp/playback/debug.out')).toString('latin1');
     assert.strictEqual(played, fs.readFileSync(path.join(work, 'game', 'debug.out'), 'latin1'));
