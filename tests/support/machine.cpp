@@ -164,3 +164,18 @@ DosExit MachineTest::run_to_exit(const std::function<void()>& fn) {
   ADD_FAILURE() << "the program did not exit";
   return DosExit{-1, "", ""};
 }
+
+Regs mouse_driver(uint16_t ax, uint16_t cx, uint16_t dx) {
+  Regs r;
+  r.x.ax = ax;
+  r.x.cx = cx;
+  r.x.dx = dx;
+  int86(0x33, r);
+  return r;
+}
+
+uint32_t bios_ticks() {
+  Regs r;
+  int86(0x1A, r);
+  return uint32_t(r.x.cx) << 16 | r.x.dx;
+}

@@ -42,6 +42,11 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 
+// The calls tests make most often, as the program makes them: the mouse
+// driver (INT 33h) with AX, CX and DX, and the BIOS's tick count (INT 1Ah).
+Regs mouse_driver(uint16_t ax, uint16_t cx = 0, uint16_t dx = 0);
+uint32_t bios_ticks();
+
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -74,19 +74,6 @@ uint64_t napping_wait(uint64_t until) {
 
 const Host real_host = {"real", false, true, nullptr, nullptr, poll, napping_wait, nullptr, nullptr};
 
-Regs call(uint16_t ax) {
-  Regs r;
-  r.x.ax = ax;
-  int86(0x33, r);
-  return r;
-}
-
-uint32_t bios_ticks() {
-  Regs r;
-  int86(0x1A, r);
-  return uint32_t(r.x.cx) << 16 | r.x.dx;
-}
-
 }  // namespace
 
 class MouseMotionTest : public MachineTest {
@@ -98,8 +85,8 @@ class MouseMotionTest : public MachineTest {
     cfg.trap_exit = true;
     std::string why;
     ASSERT_EQ(session_boot(cfg, &why), 0) << why;
-    call(0);
-    call(4);  // the pointer at 0, 0
+    mouse_driver(0);
+    mouse_driver(4);  // the pointer at 0, 0
     seen = Seen{};
   }
   void TearDown() override {
@@ -127,13 +114,13 @@ TEST_F(MouseMotionTest, AWatchingProgramsWaitEndsForTheMotion) {
     bool relative;
   };
   for (const Case c : {Case{3, false}, Case{0x0B, true}}) {
-    call(0x0B);  // counters cleared
+    mouse_driver(0x0B);  // counters cleared
     motion_after(30, c.relative, 200, 40, false);
     seen = Seen{};
     uint64_t start = ticks();
     Regs r;
     do {
-      r = call(c.function);
+      r = mouse_driver(c.function);
     } while (r.x.cx == 0 && r.x.dx == 0 && ticks() < start + 40);
     ASSERT_TRUE(hand.handed) << c.function;
     EXPECT_TRUE(seen.woken) << c.function;
@@ -147,7 +134,7 @@ TEST_F(MouseMotionTest, AStillMouseWakesNothing) {
   // to its tick, and nothing asks the host to wake before.
   motion_after(1000000, false, 0, 0);
   uint64_t start = ticks();
-  while (ticks() < start + 5) call(3);
+  while (ticks() < start + 5) mouse_driver(3);
   EXPECT_FALSE(seen.woken);
   ASSERT_FALSE(seen.untils.empty());
   for (uint64_t until : seen.untils) {
@@ -169,7 +156,7 @@ TEST_F(MouseMotionTest, AProgramSleepingToItsOwnTimeGetsTheMotionWhenItLooks) {
     while (bios_ticks() == t) {
     }
     t = bios_ticks();
-    xs.push_back(call(3).x.cx);
+    xs.push_back(mouse_driver(3).x.cx);
   }
   ASSERT_TRUE(hand.handed);
   EXPECT_FALSE(hand.in_wait);

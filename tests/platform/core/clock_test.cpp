@@ -10,16 +10,6 @@
 #include "platform/host.h"
 #include "support/machine.h"
 
-namespace {
-
-uint32_t tick_count() {
-  Regs r;
-  int86(0x1A, r);
-  return uint32_t(r.x.cx) << 16 | r.x.dx;
-}
-
-}  // namespace
-
 class ClockTest : public MachineTest {};
 
 TEST_F(ClockTest, TickCountsFromLocalMidnight) {
@@ -27,25 +17,25 @@ TEST_F(ClockTest, TickCountsFromLocalMidnight) {
   tzset();
   boot();  // epoch 2000-01-01 12:00:00 UTC
   // 43200 s * 1193182 / 65536 = 786521.9...
-  EXPECT_EQ(tick_count(), 786521u);
+  EXPECT_EQ(bios_ticks(), 786521u);
   EXPECT_EQ(dos_time(), 946728000);
 }
 
 TEST_F(ClockTest, ReadingTheSameTickTwiceWaitsForTheNext) {
-  uint32_t a = tick_count();
-  uint32_t b = tick_count();
+  uint32_t a = bios_ticks();
+  uint32_t b = bios_ticks();
   EXPECT_EQ(b, a + 1);
   // Reads apart from each other do not wait.
-  uint32_t c = tick_count();
+  uint32_t c = bios_ticks();
   inportb(0x80);
-  EXPECT_EQ(tick_count(), c);
+  EXPECT_EQ(bios_ticks(), c);
 }
 
 TEST_F(ClockTest, EighteenTicksAreAboutASecond) {
-  uint32_t start = tick_count();
+  uint32_t start = bios_ticks();
   double t0 = seconds();
   uint32_t t = start;
-  while (t < start + 182) t = tick_count();
+  while (t < start + 182) t = bios_ticks();
   EXPECT_NEAR(seconds() - t0, 182 * 65536.0 / 1193182, 65536.0 / 1193182);
 }
 

@@ -70,12 +70,6 @@ const Host real_host = {"real",    false,        true,    nullptr, nullptr,
 // and notes everything it saw.
 std::vector<std::string> seen;
 
-uint32_t bios_ticks() {
-  Regs r;
-  int86(0x1A, r);
-  return uint32_t(r.x.cx) << 16 | r.x.dx;
-}
-
 void program() {
   seen.clear();
   for (int i = 0; i < 24; i++) {
@@ -99,23 +93,16 @@ void program() {
   dos_exit(0);
 }
 
-Regs mouse(uint16_t ax) {
-  Regs r;
-  r.x.ax = ax;
-  int86(0x33, r);
-  return r;
-}
-
 // The mouse read as the game reads it: a dialog's loop that reads the
 // position until it moves, then the title screen's once a tick.
 void mouse_program() {
   seen.clear();
-  mouse(0);
+  mouse_driver(0);
   for (int i = 0; i < 4; i++) {
-    Regs was = mouse(3), r;
+    Regs was = mouse_driver(3), r;
     uint32_t t = bios_ticks();
     do {
-      r = mouse(3);
+      r = mouse_driver(3);
     } while (r.x.cx == was.x.cx && r.x.dx == was.x.dx && bios_ticks() < t + 40);
     seen.push_back("dialog " + std::to_string(bios_ticks()) + " " + std::to_string(dos_time()) + " " +
                    std::to_string(r.x.cx) + "," + std::to_string(r.x.dx));
@@ -124,7 +111,7 @@ void mouse_program() {
     uint32_t t = bios_ticks();
     while (bios_ticks() == t) {
     }
-    Regs r = mouse(3);
+    Regs r = mouse_driver(3);
     seen.push_back("title " + std::to_string(bios_ticks()) + " " + std::to_string(r.x.cx) + "," +
                    std::to_string(r.x.dx));
   }
