@@ -37,10 +37,16 @@ const sleep = ms => new Promise(r => setTimeout(r, ms));
 // also runs playwright's drag-and-drop check in the page at every move (a script, listeners added
 // and removed): the harness's work, counted against the page.  --playwright-mouse moves that way.
 const PLAYWRIGHT_MOUSE = process.argv.includes('--playwright-mouse');
-const mover = async page => {
+// One step of the sweep along the line y, then 50 ms: back and forth across the canvas.
+const sweeper = async page => {
   const cdp = PLAYWRIGHT_MOUSE ? null : await page.context().newCDPSession(page);
-  return (x, y) => cdp ? cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, button: 'left', buttons: 1 })
+  const move = (x, y) => cdp ? cdp.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x, y, button: 'left', buttons: 1 })
     : page.mouse.move(x, y);
+  let x = 100, dx = 24;
+  return async y => {
+    x += dx; if (x > 860 || x < 100) dx = -dx;
+    await move(x, y).catch(() => {}); await sleep(50);
+  };
 };
 // Games one after another: PLAY clicked, the button held (the wave starts) and the mouse swept.  A
 // game that the sweep loses ends within a minute; its hall of fame is left with a key and the next
@@ -49,7 +55,7 @@ const mover = async page => {
 const play = async page => {
   const state = { playing: false, games: 0, stop: null };
   let stop = false;
-  const move = await mover(page);
+  const step = await sweeper(page);
   const captured = () => page.evaluate(() => !!document.pointerLockElement).catch(() => false);
   const start = async () => {
     await page.mouse.click(...await at(page, 74, 90));
@@ -61,10 +67,9 @@ const play = async page => {
   };
   let y = await start();
   const run = (async () => {
-    let x = 100, dx = 24, looked = performance.now(), away = 0;
+    let looked = performance.now(), away = 0;
     while (!stop) {
-      x += dx; if (x > 860 || x < 100) dx = -dx;
-      await move(x, y).catch(() => {}); await sleep(50);
+      await step(y);
       if (performance.now() - looked < 1000) continue;
       looked = performance.now();
       state.playing = await captured();
@@ -86,13 +91,10 @@ const at = async (page, x, y) => {
 // The same sweep on the bare page: what the harness's input costs a page that takes no notice of it.
 const sweep = async page => {
   let stop = false;
-  const move = await mover(page);
+  const step = await sweeper(page);
   const [, y] = await at(page, 160, 150);
   await page.mouse.move(100, y); await page.mouse.down();
-  const run = (async () => {
-    let x = 100, dx = 24;
-    while (!stop) { x += dx; if (x > 860 || x < 100) dx = -dx; await move(x, y).catch(() => {}); await sleep(50); }
-  })();
+  const run = (async () => { while (!stop) await step(y); })();
   return async () => { stop = true; await run; await page.mouse.up().catch(() => {}); };
 };
 const titleReady = async page => {                // the logo, then the title's fade-in
